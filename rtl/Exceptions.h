@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// Errors the user is meant to read: the message is shown as it stands.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(const QString &message);
+
+    [[nodiscard]] const QString &Message() const noexcept { return message_; }
+    [[nodiscard]] const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// A text that is not an integer.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,114 @@
+#include "vcl/TApplication.h"
+
+#include "rtl/Exceptions.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+// The window is designed in this face, which Linux does not have. Liberation
+// Sans has the same metrics as the face Windows itself substitutes for it, so
+// the designed captions fit; DejaVu Sans (fontconfig's choice) is wider.
+void substituteDesignFonts()
+{
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+}
+
+// Qt's own message for a missing display is about platform plugins; say what
+// the user can do instead.
+[[nodiscard]] bool displayAvailable(const char *program)
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    const QByteArray name = QFileInfo(QString::fromLocal8Bit(program)).fileName().toLocal8Bit();
+    std::fprintf(stderr,
+                 "%s: there is no display to open the window on (DISPLAY is not set).\n"
+                 "Run it from a desktop session, or on a machine without a screen under a virtual one:\n"
+                 "  xvfb-run -a %s\n",
+                 name.constData(), program);
+    return false;
+}
+
+} // namespace
+
+TApplication::TApplication(int argc, char **argv)
+    : argv_{argc > 0 ? argv[0] : nullptr, nullptr}
+{
+}
+
+TApplication::~TApplication() = default;
+
+bool TApplication::Initialize()
+{
+    static char fallbackName[] = "matrix-sum";
+    if (argv_[0] == nullptr)
+        argv_[0] = fallbackName;
+    if (!displayAvailable(argv_[0]))
+        return false;
+    qt_ = std::make_unique<QApplication>(argc_, argv_);
+    substituteDesignFonts();
+    return true;
+}
+
+int TApplication::Run()
+{
+    if (!forms_.empty())
+        forms_.front()->show();
+    return QApplication::exec();
+}
+
+QString TApplication::Title()
+{
+    return TitleFromExecutable(QCoreApplication::applicationFilePath());
+}
+
+QString TApplication::TitleFromExecutable(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString stem = name.left(name.indexOf(u'.'));
+    return stem.left(1) + stem.mid(1).toLower();
+}
+
+void TApplication::HandleException(const std::exception_ptr &error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        message = e.Message();
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    ShowException(message);
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    const QPointer<QWidget> owner = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, Title(), DisplayedMessage(message), QMessageBox::Ok, owner);
+    // The message quotes what the user typed; never let that be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    // Without a window manager nobody hands the focus back to the window.
+    if (owner)
+        owner->activateWindow();
+}
+
+QString TApplication::DisplayedMessage(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}

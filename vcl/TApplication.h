@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class QWidget;
+
+// The application object: sets Qt up, owns the forms, runs the event loop,
+// and is the one place where an error becomes a message box.
+class TApplication
+{
+public:
+    // The command line is kept only for the program's own file name: the
+    // program takes no arguments, not even Qt's.
+    TApplication(int argc, char **argv);
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    // False, after saying why on stderr, when there is no display to open a window on.
+    [[nodiscard]] bool Initialize();
+
+    // Creates a form; the first one created is the main window.
+    template <class Form>
+    void CreateForm(Form *&reference)
+    {
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        forms_.push_back(std::move(form));
+    }
+
+    // Shows the main window and dispatches events until it is closed.
+    int Run();
+
+    // The executable's file name without folder, cut at its first ".",
+    // every letter after the first in lower case.
+    [[nodiscard]] static QString Title();
+    [[nodiscard]] static QString TitleFromExecutable(const QString &path);
+
+    // The default error display: a modal stop box with the error's message.
+    static void HandleException(const std::exception_ptr &error);
+    static void ShowException(const QString &message);
+    // The message as the box shows it: a full stop is added unless the last
+    // character already sorts at or before ".".
+    [[nodiscard]] static QString DisplayedMessage(const QString &message);
+
+private:
+    int argc_ = 1;
+    char *argv_[2];
+    std::unique_ptr<QApplication> qt_;
+    std::vector<std::unique_ptr<QWidget>> forms_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "vcl/TButton.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+#include <map>
+
+// A top-level window laid out by its window description. The description
+// places the window (Left, Top and its size are the outer frame's, as designed)
+// and names each button's click handler in the button's "OnClick" property.
+class TForm : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int Left READ Left WRITE setLeft)
+    Q_PROPERTY(int Top READ Top WRITE setTop)
+
+public:
+    explicit TForm(QWidget *owner = nullptr);
+
+    [[nodiscard]] int Left() const { return designedPos_.x(); }
+    void setLeft(int left);
+    [[nodiscard]] int Top() const { return designedPos_.y(); }
+    void setTop(int top);
+
+protected:
+    using EventTable = std::map<QString, TNotifyEvent>;
+    // Connects every button to the handler its description names; a name with
+    // no handler is a fault in the program, not in its input.
+    void BindEvents(const EventTable &handlers);
+
+    bool event(QEvent *event) override;
+
+private:
+    void fitFrameToDesign();
+
+    QPoint designedPos_;
+    QSize designedSize_;
+    bool frameFitted_ = false;
+};
