@@ -1,0 +1,27 @@
+# Shared by the scripts in this folder: installs what is missing, builds.
+
+# To build and run: compiler, CMake, Qt 6 Widgets, and a font with Cyrillic
+# that has the metrics the window was designed for.
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
+# To test the real window: a virtual X server, a way to send it input and to
+# photograph it.
+TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
+
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    if ((${#missing[@]} > 0)); then
+        echo "Installing ${missing[*]}" >&2
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+}
+
+build() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build
+}

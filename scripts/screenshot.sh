@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Photographs the real window on a virtual X server: scripts/screenshot.sh [OUT.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+out="${1:-docs/window.png}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+build
+
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    set +e
+    for pid in $app_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd picks a free display number and reports it once the server is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb build/app/matrix-sum &
+app_pid=$!
+window="$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n1)"
+sleep 0.5 # let the first paint land
+import -window "$window" "$out"
+echo "$out"

@@ -1,0 +1,582 @@
+#include "app/Unit1.h"
+#include "rtl/RandomSource.h"
+#include "support/MessageBoxCatcher.h"
+#include "vcl/TApplication.h"
+#include "vcl/TCheckBox.h"
+#include "vcl/TEdit.h"
+#include "vcl/TLabel.h"
+#include "vcl/TStringGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <array>
+#include <limits>
+
+namespace {
+
+// Hands out 0, 1, 2, ... 9, 0, 1, ... and counts reseeds, so a test can tell
+// which draw went where.
+class CountingRandom final : public RandomSource
+{
+public:
+    explicit CountingRandom(int *reseeds)
+        : reseeds_(reseeds)
+    {
+    }
+    void Randomize() override { ++*reseeds_; }
+    int Random(int bound) override { return next_++ % bound; }
+
+private:
+    int *reseeds_;
+    int next_ = 0;
+};
+
+using Texts = QList<QStringList>; // rows of cell texts, as the grid shows them
+
+} // namespace
+
+class tst_Form1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithEmptyFiveByFiveGridsAndFocusInTheFirst();
+    void controlsSitWhereDesigned_data();
+    void controlsSitWhereDesigned();
+    void captionsFitTheirControls();
+    void tabVisitsTheControlsInDesignedOrder();
+    void onlyTheAddendGridsTakeTyping();
+
+    void randomFillWritesDigitsAndTheirSums();
+    void randomFillDrawsFirstAddendFirstColumnByColumn();
+    void manualEntryShowsTheSum_data();
+    void manualEntryShowsTheSum();
+    void manualEntryStopsAtTheFirstRefusedCell_data();
+    void manualEntryStopsAtTheFirstRefusedCell();
+    void refusedCellMidwayKeepsEarlierSumsAndLaterOldTexts();
+    void onlyResizesWhenNeitherOrBothBoxesAreTicked_data();
+    void onlyResizesWhenNeitherOrBothBoxesAreTicked();
+    void countsBelowOneShowOneCellAndFillNothing_data();
+    void countsBelowOneShowOneCellAndFillNothing();
+    void refusedColumnCountLeavesTheGridsUntouched_data();
+    void refusedColumnCountLeavesTheGridsUntouched();
+    void refusedRowCountKeepsTheNewColumnCounts_data();
+    void refusedRowCountKeepsTheNewColumnCounts();
+    void countsAboveTenAreFilledInFull_data();
+    void countsAboveTenAreFilledInFull();
+    void nextClickAfterAnErrorRunsAfresh();
+
+private:
+    template <class Widget>
+    [[nodiscard]] Widget *control(const char *name) const
+    {
+        auto *widget = form_->findChild<Widget *>(QLatin1String(name));
+        if (widget == nullptr)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    [[nodiscard]] TStringGrid *grid(int number) const
+    {
+        return control<TStringGrid>(QByteArray("StringGrid" + QByteArray::number(number)).constData());
+    }
+
+    static void typeKeys(QWidget *widget, const QString &text);
+    static void setText(TEdit *edit, const QString &text);
+    void enterCounts(const QString &columns, const QString &rows);
+    void tick(bool randomFill, bool manualEntry);
+    void typeIntoCell(TStringGrid *grid, int column, int row, const QString &text);
+    void typeMatrix(TStringGrid *grid, const Texts &texts);
+    void calculate();
+    [[nodiscard]] static Texts shown(const TStringGrid *grid);
+    [[nodiscard]] static QSize size(const TStringGrid *grid) { return {grid->ColCount(), grid->RowCount()}; }
+
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MessageBoxCatcher> boxes_;
+};
+
+void tst_Form1::init()
+{
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    boxes_ = std::make_unique<MessageBoxCatcher>();
+}
+
+void tst_Form1::cleanup()
+{
+    boxes_.reset();
+    form_.reset();
+}
+
+// Each key goes to whatever has the focus by then, as from a keyboard; keys
+// outside ASCII arrive as text, as from a Russian keyboard layout.
+void tst_Form1::typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *target = widget != nullptr ? widget : QApplication::focusWidget();
+        if (c.unicode() < 0x80)
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void tst_Form1::setText(TEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    typeKeys(edit, text);
+}
+
+void tst_Form1::enterCounts(const QString &columns, const QString &rows)
+{
+    setText(control<TEdit>("Edit1"), columns);
+    setText(control<TEdit>("Edit2"), rows);
+}
+
+void tst_Form1::tick(bool randomFill, bool manualEntry)
+{
+    for (auto [box, wanted] : {std::pair{control<TCheckBox>("CheckBox1"), randomFill},
+                               std::pair{control<TCheckBox>("CheckBox2"), manualEntry}}) {
+        if (box->isChecked() != wanted)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QCOMPARE(box->isChecked(), wanted);
+    }
+}
+
+void tst_Form1::typeIntoCell(TStringGrid *grid, int column, int row, const QString &text)
+{
+    const QModelIndex cell = grid->model()->index(row, column);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QCOMPARE(grid->currentIndex(), cell);
+    if (text.isEmpty()) {
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    }
+    typeKeys(nullptr, text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor commits through a queued call
+    QCOMPARE(grid->Cells(column, row), text);
+}
+
+void tst_Form1::typeMatrix(TStringGrid *grid, const Texts &texts)
+{
+    for (int row = 0; row < texts.size(); ++row)
+        for (int column = 0; column < texts[row].size(); ++column)
+            typeIntoCell(grid, column, row, texts[row][column]);
+}
+
+void tst_Form1::calculate()
+{
+    QTest::mouseClick(control<TButton>("Button1"), Qt::LeftButton);
+}
+
+Texts tst_Form1::shown(const TStringGrid *grid)
+{
+    Texts rows;
+    const QAbstractItemModel *model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < model->columnCount(); ++column)
+            texts << model->index(row, column).data().toString();
+        rows << texts;
+    }
+    return rows;
+}
+
+void tst_Form1::startsWithEmptyFiveByFiveGridsAndFocusInTheFirst()
+{
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Form1"));
+    const Texts empty(5, QStringList(5, QString()));
+    for (int number = 1; number <= 3; ++number) {
+        QCOMPARE(size(grid(number)), QSize(5, 5));
+        QCOMPARE(shown(grid(number)), empty);
+        QVERIFY(grid(number)->horizontalHeader()->isHidden());
+        QVERIFY(grid(number)->verticalHeader()->isHidden());
+    }
+    QCOMPARE(control<TEdit>("Edit1")->text(), QString());
+    QCOMPARE(control<TEdit>("Edit2")->text(), QString());
+    QVERIFY(!control<TCheckBox>("CheckBox1")->isChecked());
+    QVERIFY(!control<TCheckBox>("CheckBox2")->isChecked());
+    QCOMPARE(QApplication::focusWidget(), grid(1));
+}
+
+void tst_Form1::controlsSitWhereDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("first grid") << "StringGrid1" << QRect(16, 32, 185, 153) << "";
+    QTest::newRow("second grid") << "StringGrid2" << QRect(288, 32, 193, 153) << "";
+    QTest::newRow("sum grid") << "StringGrid3" << QRect(568, 32, 209, 153) << "";
+    QTest::newRow("plus") << "Label1" << QRect(240, 96, 6, 13) << "+";
+    QTest::newRow("button") << "Button1" << QRect(496, 88, 57, 49) << QStringLiteral("Расчет");
+    QTest::newRow("column count") << "Edit1" << QRect(24, 240, 33, 21) << "";
+    QTest::newRow("column prompt") << "Label2" << QRect(80, 240, 153, 13) << QStringLiteral("Введите количество столбцов");
+    QTest::newRow("row count") << "Edit2" << QRect(24, 280, 33, 21) << "";
+    QTest::newRow("row prompt") << "Label3" << QRect(80, 280, 135, 13) << QStringLiteral("Введите количество строк");
+    QTest::newRow("random fill") << "CheckBox1" << QRect(336, 240, 161, 17) << QStringLiteral("Случайный ввод чисел");
+    QTest::newRow("manual entry") << "CheckBox2" << QRect(336, 272, 169, 25) << QStringLiteral("Ввод чисел вручную");
+}
+
+void tst_Form1::controlsSitWhereDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    const auto *widget = form_->findChild<QWidget *>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->geometry(), geometry);
+    const QVariant caption = widget->property("text");
+    QCOMPARE(caption.isValid() ? caption.toString() : QString(), text);
+}
+
+// The design's face is not on Linux; the one standing in for it must be
+// narrow enough for every caption to fit its designed width.
+void tst_Form1::captionsFitTheirControls()
+{
+    for (const char *name : {"Label1", "Label2", "Label3"}) {
+        const auto *label = control<TLabel>(name);
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(needed <= label->width(), qPrintable(QStringLiteral("%1 needs %2 px").arg(name).arg(needed)));
+        QVERIFY(label->fontMetrics().height() <= label->height());
+    }
+    for (const char *name : {"CheckBox1", "CheckBox2"}) {
+        const auto *box = control<TCheckBox>(name);
+        QVERIFY2(box->sizeHint().width() <= box->width(),
+                 qPrintable(QStringLiteral("%1 needs %2 px").arg(name).arg(box->sizeHint().width())));
+    }
+}
+
+void tst_Form1::tabVisitsTheControlsInDesignedOrder()
+{
+    const QStringList order{"StringGrid1", "StringGrid2", "StringGrid3", "Button1",
+                            "Edit1",       "Edit2",       "CheckBox1",   "CheckBox2"};
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, order + QStringList{"StringGrid1"});
+}
+
+void tst_Form1::onlyTheAddendGridsTakeTyping()
+{
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("12"));
+    typeIntoCell(grid(2), 4, 4, QStringLiteral("-3"));
+
+    const QModelIndex cell = grid(3)->model()->index(0, 0);
+    QTest::mouseClick(grid(3)->viewport(), Qt::LeftButton, {}, grid(3)->visualRect(cell).center());
+    QTest::keyClicks(grid(3), QStringLiteral("5"));
+    QTest::keyClick(grid(3), Qt::Key_F2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), grid(3));
+    QCOMPARE(grid(3)->Cells(0, 0), QString());
+}
+
+void tst_Form1::randomFillWritesDigitsAndTheirSums()
+{
+    enterCounts(QStringLiteral("3"), QStringLiteral("2"));
+    tick(true, false);
+    calculate();
+
+    QVERIFY(boxes_->boxes().isEmpty());
+    const QRegularExpression digit(QStringLiteral("^[0-9]$"));
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(size(grid(number)), QSize(3, 2));
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 2; ++row) {
+            const QString first = grid(1)->Cells(column, row);
+            const QString second = grid(2)->Cells(column, row);
+            QVERIFY2(digit.match(first).hasMatch(), qPrintable(first));
+            QVERIFY2(digit.match(second).hasMatch(), qPrintable(second));
+            QCOMPARE(grid(3)->Cells(column, row), QString::number(first.toInt() + second.toInt()));
+        }
+    }
+}
+
+void tst_Form1::randomFillDrawsFirstAddendFirstColumnByColumn()
+{
+    int reseeds = 0;
+    form_->setRandomSource(std::make_unique<CountingRandom>(&reseeds));
+    enterCounts(QStringLiteral("3"), QStringLiteral("2"));
+    tick(true, false);
+    calculate();
+
+    // Draws 0..11 in order: column 0 row 0 takes 0 and 1, column 0 row 1 takes 2 and 3, ...
+    QCOMPARE(shown(grid(1)), (Texts{{"0", "4", "8"}, {"2", "6", "0"}}));
+    QCOMPARE(shown(grid(2)), (Texts{{"1", "5", "9"}, {"3", "7", "1"}}));
+    QCOMPARE(shown(grid(3)), (Texts{{"1", "9", "17"}, {"5", "13", "1"}}));
+    QCOMPARE(reseeds, 1);
+
+    calculate();
+    QCOMPARE(reseeds, 2);
+}
+
+void tst_Form1::manualEntryShowsTheSum_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("sum");
+
+    QTest::newRow("leading space and plus sign") << " 7" << "+3" << "10";
+    QTest::newRow("dollar hex") << "$A" << "0" << "10";
+    QTest::newRow("minus zero") << "-0" << "5" << "5";
+    QTest::newRow("negative result") << "-12" << "0x2" << "-10";
+    QTest::newRow("wraps past the largest") << "2147483647" << "1" << "-2147483648";
+    QTest::newRow("wraps past the smallest") << "-2147483648" << "-1" << "2147483647";
+}
+
+void tst_Form1::manualEntryShowsTheSum()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, sum);
+
+    typeIntoCell(grid(1), 0, 0, first);
+    typeIntoCell(grid(2), 0, 0, second);
+    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
+    tick(false, true);
+    calculate();
+
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(shown(grid(3)), Texts{{sum}});
+    QCOMPARE(grid(1)->Cells(0, 0), first);
+    QCOMPARE(grid(2)->Cells(0, 0), second);
+}
+
+void tst_Form1::manualEntryStopsAtTheFirstRefusedCell_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("trailing space") << "7 " << "1" << "'7 ' is not a valid integer value.";
+    QTest::newRow("first grid read before second") << "x" << "y" << "'x' is not a valid integer value.";
+    QTest::newRow("second grid") << "1" << "1.5" << "'1.5' is not a valid integer value.";
+    QTest::newRow("past the largest") << "2147483648" << "0" << "'2147483648' is not a valid integer value.";
+    QTest::newRow("markup shown as typed") << "<b>1</b>" << "0" << "'<b>1</b>' is not a valid integer value.";
+}
+
+void tst_Form1::manualEntryStopsAtTheFirstRefusedCell()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, message);
+
+    typeIntoCell(grid(1), 0, 0, first);
+    typeIntoCell(grid(2), 0, 0, second);
+    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
+    tick(false, true);
+    calculate();
+
+    QCOMPARE(boxes_->takeTexts(), QStringList{message});
+    QCOMPARE(grid(3)->Cells(0, 0), QString());
+}
+
+// The sums are written column by column; a bad cell at column 1, row 0 stops
+// after column 0, and the rest of the sum grid keeps what it showed before.
+void tst_Form1::refusedCellMidwayKeepsEarlierSumsAndLaterOldTexts()
+{
+    typeMatrix(grid(1), {{"1", "2", "3"}, {"4", "5", "6"}});
+    typeMatrix(grid(2), {{"10", "20", "30"}, {"40", "50", "60"}});
+    enterCounts(QStringLiteral("3"), QStringLiteral("2"));
+    tick(false, true);
+    calculate();
+    QCOMPARE(shown(grid(3)), (Texts{{"11", "22", "33"}, {"44", "55", "66"}}));
+
+    typeMatrix(grid(1), {{"100", "bad", "300"}, {"400", "500", "600"}});
+    calculate();
+    QCOMPARE(boxes_->takeTexts(), QStringList{"'bad' is not a valid integer value."});
+    QCOMPARE(shown(grid(3)), (Texts{{"110", "22", "33"}, {"440", "55", "66"}}));
+    QCOMPARE(shown(grid(1)), (Texts{{"100", "bad", "300"}, {"400", "500", "600"}}));
+}
+
+void tst_Form1::onlyResizesWhenNeitherOrBothBoxesAreTicked_data()
+{
+    QTest::addColumn<bool>("randomFill");
+    QTest::addColumn<bool>("manualEntry");
+    QTest::newRow("neither") << false << false;
+    QTest::newRow("both") << true << true;
+}
+
+void tst_Form1::onlyResizesWhenNeitherOrBothBoxesAreTicked()
+{
+    QFETCH(bool, randomFill);
+    QFETCH(bool, manualEntry);
+
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("a"));
+    typeIntoCell(grid(2), 1, 2, QStringLiteral("b"));
+    enterCounts(QStringLiteral("2"), QStringLiteral("3"));
+    tick(randomFill, manualEntry);
+    calculate();
+
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(size(grid(number)), QSize(2, 3));
+    QCOMPARE(shown(grid(1)), (Texts{{"a", ""}, {"", ""}, {"", ""}}));
+    QCOMPARE(shown(grid(2)), (Texts{{"", ""}, {"", ""}, {"", "b"}}));
+    QCOMPARE(shown(grid(3)), (Texts{{"", ""}, {"", ""}, {"", ""}}));
+}
+
+void tst_Form1::countsBelowOneShowOneCellAndFillNothing_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QSize>("gridSize");
+
+    QTest::newRow("no columns") << "0" << "2" << QSize(1, 2);
+    QTest::newRow("negative columns") << "-5" << "2" << QSize(1, 2);
+    QTest::newRow("no rows") << "3" << "0" << QSize(3, 1);
+    QTest::newRow("smallest int both") << "-2147483648" << "$FFFFFFFF" << QSize(1, 1);
+}
+
+void tst_Form1::countsBelowOneShowOneCellAndFillNothing()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, rows);
+    QFETCH(QSize, gridSize);
+
+    for (const bool randomFill : {true, false}) {
+        enterCounts(columns, rows);
+        tick(randomFill, !randomFill);
+        calculate();
+        QCOMPARE(boxes_->takeTexts(), QStringList());
+        for (int number = 1; number <= 3; ++number) {
+            QCOMPARE(size(grid(number)), gridSize);
+            QCOMPARE(grid(number)->Cells(0, 0), QString());
+        }
+    }
+}
+
+void tst_Form1::refusedColumnCountLeavesTheGridsUntouched_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty") << "" << "'' is not a valid integer value.";
+    QTest::newRow("not a number") << "три" << QStringLiteral("'три' is not a valid integer value.");
+    QTest::newRow("above 1000") << "1001" << QStringLiteral("Количество столбцов не может быть больше 1000.");
+    QTest::newRow("largest int") << "2147483647" << QStringLiteral("Количество столбцов не может быть больше 1000.");
+}
+
+void tst_Form1::refusedColumnCountLeavesTheGridsUntouched()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, message);
+
+    typeIntoCell(grid(1), 4, 4, QStringLiteral("9"));
+    enterCounts(columns, QStringLiteral("2"));
+    tick(true, false);
+    calculate();
+
+    QCOMPARE(boxes_->takeTexts(), QStringList{message});
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(size(grid(number)), QSize(5, 5));
+    QCOMPARE(grid(1)->Cells(4, 4), QStringLiteral("9"));
+    QCOMPARE(grid(1)->Cells(0, 0), QString());
+}
+
+void tst_Form1::refusedRowCountKeepsTheNewColumnCounts_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty") << "" << "'' is not a valid integer value.";
+    QTest::newRow("sign alone") << "-" << "'-' is not a valid integer value.";
+    QTest::newRow("above 1000") << "1001" << QStringLiteral("Количество строк не может быть больше 1000.");
+}
+
+void tst_Form1::refusedRowCountKeepsTheNewColumnCounts()
+{
+    QFETCH(QString, rows);
+    QFETCH(QString, message);
+
+    enterCounts(QStringLiteral("3"), rows);
+    tick(true, false);
+    calculate();
+
+    QCOMPARE(boxes_->takeTexts(), QStringList{message});
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(size(grid(number)), QSize(3, 5));
+    QCOMPARE(grid(1)->Cells(0, 0), QString());
+}
+
+void tst_Form1::countsAboveTenAreFilledInFull_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("just past ten") << 11 << 12;
+    QTest::newRow("largest allowed") << 1000 << 1000;
+}
+
+void tst_Form1::countsAboveTenAreFilledInFull()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+
+    enterCounts(QString::number(columns), QString::number(rows));
+    tick(true, false);
+    calculate();
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(size(grid(number)), QSize(columns, rows));
+    for (int column = 0; column < columns; ++column) {
+        for (int row = 0; row < rows; ++row) {
+            const int first = grid(1)->Cells(column, row).toInt();
+            const int second = grid(2)->Cells(column, row).toInt();
+            if (grid(3)->Cells(column, row) != QString::number(first + second))
+                QFAIL(qPrintable(QStringLiteral("cell %1, %2").arg(column).arg(row)));
+        }
+    }
+
+    // The sums just written now feed a manual sum over the whole matrix.
+    tick(false, true);
+    calculate();
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(grid(3)->Cells(columns - 1, rows - 1),
+             QString::number(grid(1)->Cells(columns - 1, rows - 1).toInt()
+                             + grid(2)->Cells(columns - 1, rows - 1).toInt()));
+}
+
+void tst_Form1::nextClickAfterAnErrorRunsAfresh()
+{
+    enterCounts(QString(), QStringLiteral("2"));
+    tick(true, false);
+    calculate();
+    QCOMPARE(boxes_->takeTexts(), QStringList{"'' is not a valid integer value."});
+    QTRY_COMPARE(QApplication::activeWindow(), form_.get());
+
+    setText(control<TEdit>("Edit1"), QStringLiteral("2"));
+    calculate();
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(size(grid(3)), QSize(2, 2));
+    QVERIFY(!grid(3)->Cells(1, 1).isEmpty());
+}
+
+// The form runs under the program's own application object, with its font
+// substitutions and error display.
+int main(int argc, char *argv[])
+{
+    TApplication application(argc, argv);
+    if (!application.Initialize())
+        return EXIT_FAILURE;
+    tst_Form1 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1.moc"

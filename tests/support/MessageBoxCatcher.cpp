@@ -1,0 +1,34 @@
+#include "support/MessageBoxCatcher.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+MessageBoxCatcher::MessageBoxCatcher()
+{
+    connect(&poll_, &QTimer::timeout, this, &MessageBoxCatcher::answerOpenBox);
+    poll_.start(5);
+}
+
+QStringList MessageBoxCatcher::takeTexts()
+{
+    QStringList texts;
+    for (const Box &box : std::as_const(boxes_))
+        texts << box.text;
+    boxes_.clear();
+    return texts;
+}
+
+void MessageBoxCatcher::answerOpenBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible())
+        return;
+    Box seen{box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}};
+    for (QAbstractButton *button : box->buttons())
+        seen.buttons << button->text();
+    boxes_ << seen;
+    if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+        ok->click();
+    else
+        box->reject();
+}

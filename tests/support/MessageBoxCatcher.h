@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QTimer>
+
+// Answers every message box that opens while it lives, as a user reading it
+// and pressing OK would, and keeps what each box said.
+class MessageBoxCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Box
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat textFormat = Qt::AutoText;
+        QStringList buttons;
+    };
+
+    MessageBoxCatcher();
+
+    [[nodiscard]] const QList<Box> &boxes() const { return boxes_; }
+    // The texts of the boxes seen so far; forgets them.
+    [[nodiscard]] QStringList takeTexts();
+
+private:
+    void answerOpenBox();
+
+    QTimer poll_;
+    QList<Box> boxes_;
+};

@@ -1,0 +1,205 @@
+#include "vcl/TStringGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include <limits>
+
+// A window with a grid and a line edit after it in the tab order.
+class GridWindow
+{
+public:
+    explicit GridWindow(bool editing)
+        : grid(new TStringGrid(&window))
+        , next(new QLineEdit(&window))
+    {
+        window.resize(400, 300);
+        grid->setGeometry(0, 0, 300, 200);
+        next->setGeometry(0, 250, 100, 20);
+        grid->setGoEditing(editing);
+    }
+
+    [[nodiscard]] bool show()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    void clickCell(int column, int row)
+    {
+        const QModelIndex cell = grid->model()->index(row, column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    }
+
+    // Sends each key to whatever has the focus, as a keyboard does.
+    static void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+
+    // The editor commits on Return through a queued call, as the event loop would run it.
+    static void press(Qt::Key key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    }
+
+    [[nodiscard]] QString shown(int column, int row) const
+    {
+        return grid->model()->index(row, column).data().toString();
+    }
+
+    QWidget window;
+    TStringGrid *grid;
+    QLineEdit *next;
+};
+
+class tst_TStringGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsAsFiveByFiveDataCellsWithoutHeaders();
+    void countsBelowOneBecomeOne_data();
+    void countsBelowOneBecomeOne();
+    void shrinkingHidesTextsAndGrowingBackShowsThem();
+    void typingIntoACellReplacesItsText();
+    void typingChangesNothingWithoutEditing();
+    void tabLeavesTheGrid();
+    void tabInACellEditorCommitsAndLeavesTheGrid();
+    void escapeInACellEditorKeepsTheOldText();
+};
+
+void tst_TStringGrid::startsAsFiveByFiveDataCellsWithoutHeaders()
+{
+    TStringGrid grid;
+    QCOMPARE(grid.ColCount(), 5);
+    QCOMPARE(grid.RowCount(), 5);
+    QCOMPARE(grid.model()->columnCount(), 5);
+    QCOMPARE(grid.model()->rowCount(), 5);
+    QVERIFY(grid.horizontalHeader()->isHidden());
+    QVERIFY(grid.verticalHeader()->isHidden());
+    QCOMPARE(grid.columnWidth(0), 65);
+    QCOMPARE(grid.rowHeight(0), 25);
+    for (int column = 0; column < 5; ++column)
+        for (int row = 0; row < 5; ++row)
+            QCOMPARE(grid.Cells(column, row), QString());
+}
+
+void tst_TStringGrid::countsBelowOneBecomeOne_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("zero") << 0;
+    QTest::newRow("minus one") << -1;
+    QTest::newRow("smallest int") << std::numeric_limits<int>::min();
+}
+
+void tst_TStringGrid::countsBelowOneBecomeOne()
+{
+    QFETCH(int, count);
+    TStringGrid grid;
+    grid.setColCount(count);
+    grid.setRowCount(count);
+    QCOMPARE(grid.ColCount(), 1);
+    QCOMPARE(grid.RowCount(), 1);
+    QCOMPARE(grid.model()->columnCount(), 1);
+    QCOMPARE(grid.model()->rowCount(), 1);
+}
+
+void tst_TStringGrid::shrinkingHidesTextsAndGrowingBackShowsThem()
+{
+    TStringGrid grid;
+    grid.setCells(0, 0, QStringLiteral("corner"));
+    grid.setCells(4, 4, QStringLiteral("far"));
+    grid.setCells(1, 3, QStringLiteral("low"));
+
+    grid.setColCount(2);
+    grid.setRowCount(2);
+    QCOMPARE(grid.model()->columnCount(), 2);
+    QCOMPARE(grid.model()->rowCount(), 2);
+    QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("corner"));
+
+    grid.setColCount(5);
+    grid.setRowCount(5);
+    QCOMPARE(grid.model()->index(4, 4).data().toString(), QStringLiteral("far"));
+    QCOMPARE(grid.model()->index(3, 1).data().toString(), QStringLiteral("low"));
+    QCOMPARE(grid.model()->index(2, 2).data().toString(), QString());
+}
+
+void tst_TStringGrid::typingIntoACellReplacesItsText()
+{
+    GridWindow w(true);
+    QVERIFY(w.show());
+    w.grid->setCells(1, 2, QStringLiteral("old"));
+
+    w.clickCell(1, 2);
+    GridWindow::type(QStringLiteral("-42"));
+    GridWindow::press(Qt::Key_Return);
+    QCOMPARE(w.grid->Cells(1, 2), QStringLiteral("-42"));
+    QCOMPARE(w.shown(1, 2), QStringLiteral("-42"));
+    QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(2, 1));
+
+    GridWindow::type(QStringLiteral("7"));
+    GridWindow::press(Qt::Key_Return);
+    QCOMPARE(w.grid->Cells(1, 2), QStringLiteral("7"));
+}
+
+void tst_TStringGrid::typingChangesNothingWithoutEditing()
+{
+    GridWindow w(false);
+    QVERIFY(w.show());
+    w.grid->setCells(0, 0, QStringLiteral("sum"));
+
+    w.clickCell(0, 0);
+    GridWindow::type(QStringLiteral("9"));
+    GridWindow::press(Qt::Key_F2);
+    GridWindow::type(QStringLiteral("9"));
+    GridWindow::press(Qt::Key_Return);
+    QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, {},
+                       w.grid->visualRect(w.grid->model()->index(0, 0)).center());
+    GridWindow::type(QStringLiteral("9"));
+    QCOMPARE(QApplication::focusWidget(), w.grid);
+    QCOMPARE(w.grid->Cells(0, 0), QStringLiteral("sum"));
+}
+
+void tst_TStringGrid::tabLeavesTheGrid()
+{
+    GridWindow w(true);
+    QVERIFY(w.show());
+    w.clickCell(0, 0);
+    GridWindow::press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.next);
+    QTest::keyClick(w.next, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), w.grid);
+}
+
+void tst_TStringGrid::tabInACellEditorCommitsAndLeavesTheGrid()
+{
+    GridWindow w(true);
+    QVERIFY(w.show());
+    w.clickCell(0, 0);
+    GridWindow::type(QStringLiteral("12"));
+    QVERIFY(QApplication::focusWidget() != w.grid);
+    GridWindow::press(Qt::Key_Tab);
+    QCOMPARE(w.grid->Cells(0, 0), QStringLiteral("12"));
+    QCOMPARE(w.grid->Cells(1, 0), QString());
+    QCOMPARE(QApplication::focusWidget(), w.next);
+}
+
+void tst_TStringGrid::escapeInACellEditorKeepsTheOldText()
+{
+    GridWindow w(true);
+    QVERIFY(w.show());
+    w.grid->setCells(0, 0, QStringLiteral("5"));
+    w.clickCell(0, 0);
+    GridWindow::type(QStringLiteral("8"));
+    GridWindow::press(Qt::Key_Escape);
+    QCOMPARE(w.grid->Cells(0, 0), QStringLiteral("5"));
+}
+
+QTEST_MAIN(tst_TStringGrid)
+#include "tst_tstringgrid.moc"
