@@ -3,7 +3,10 @@
 #include "rtl/CellStore.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -172,4 +175,79 @@ void TStringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHin
     QTableView::closeEditor(editor, leaving ? QAbstractItemDelegate::NoHint : hint);
     if (leaving)
         focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+    } else if (editing_ && event->matches(QKeySequence::Paste)) {
+        pasteAtCurrentCell();
+    } else if (editing_ && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+               && event->modifiers() == Qt::NoModifier) {
+        clearSelectedCells();
+    } else {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+// The selection, or the current cell when nothing is selected.
+QModelIndexList TStringGrid::selectedCells() const
+{
+    QModelIndexList cells = selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && currentIndex().isValid())
+        cells << currentIndex();
+    return cells;
+}
+
+void TStringGrid::copySelection() const
+{
+    const QModelIndexList cells = selectedCells();
+    if (cells.isEmpty())
+        return;
+    int top = cells.front().row();
+    int bottom = top;
+    int left = cells.front().column();
+    int right = left;
+    for (const QModelIndex &cell : cells) {
+        top = std::min(top, cell.row());
+        bottom = std::max(bottom, cell.row());
+        left = std::min(left, cell.column());
+        right = std::max(right, cell.column());
+    }
+    QStringList lines;
+    for (int row = top; row <= bottom; ++row) {
+        QStringList texts;
+        for (int column = left; column <= right; ++column)
+            texts << Cells(column, row);
+        lines << texts.join(u'\t');
+    }
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+// Fills cells rightwards and downwards from the current one; what would fall
+// outside the grid is dropped rather than written to hidden cells.
+void TStringGrid::pasteAtCurrentCell()
+{
+    const QModelIndex start = currentIndex();
+    if (!start.isValid())
+        return;
+    QString text = QGuiApplication::clipboard()->text();
+    text.remove(u'\r');
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype line = 0; line < lines.size() && start.row() + line < RowCount(); ++line) {
+        const QStringList texts = lines[line].split(u'\t');
+        for (qsizetype field = 0; field < texts.size() && start.column() + field < ColCount(); ++field)
+            setCells(start.column() + static_cast<int>(field), start.row() + static_cast<int>(line), texts[field]);
+    }
+}
+
+void TStringGrid::clearSelectedCells()
+{
+    for (const QModelIndex &cell : selectedCells())
+        setCells(cell.column(), cell.row(), QString());
 }

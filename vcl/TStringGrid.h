@@ -8,6 +8,9 @@ class StringGridModel;
 // Its size (ColCount x RowCount, at least 1 x 1) only chooses which cells are
 // shown; the texts live in a cell store, so shrinking hides cells and growing
 // back shows their old texts again.
+// As in a spreadsheet, Ctrl+C copies the selected block as tab-separated lines;
+// where editing is on, Ctrl+V pastes such a block at the current cell and
+// Delete clears the selected cells.
 class TStringGrid : public QTableView
 {
     Q_OBJECT
@@ -31,8 +34,14 @@ public:
 
 protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    [[nodiscard]] QModelIndexList selectedCells() const;
+    void copySelection() const;
+    void pasteAtCurrentCell();
+    void clearSelectedCells();
+
     StringGridModel *model_;
     bool editing_ = false;
 };

@@ -93,6 +93,7 @@ private:
     void typeIntoCell(TStringGrid *grid, int column, int row, const QString &text);
     void typeMatrix(TStringGrid *grid, const Texts &texts);
     void calculate();
+    void sumOneCell(const QString &first, const QString &second);
     [[nodiscard]] static Texts shown(const TStringGrid *grid);
     [[nodiscard]] static QSize size(const TStringGrid *grid) { return {grid->ColCount(), grid->RowCount()}; }
 
@@ -179,6 +180,16 @@ void tst_Form1::typeMatrix(TStringGrid *grid, const Texts &texts)
 void tst_Form1::calculate()
 {
     QTest::mouseClick(control<TButton>("Button1"), Qt::LeftButton);
+}
+
+// Types one addend into each grid's first cell and sums the 1 x 1 matrices.
+void tst_Form1::sumOneCell(const QString &first, const QString &second)
+{
+    typeIntoCell(grid(1), 0, 0, first);
+    typeIntoCell(grid(2), 0, 0, second);
+    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
+    tick(false, true);
+    calculate();
 }
 
 Texts tst_Form1::shown(const TStringGrid *grid)
@@ -347,11 +358,7 @@ void tst_Form1::manualEntryShowsTheSum()
     QFETCH(QString, second);
     QFETCH(QString, sum);
 
-    typeIntoCell(grid(1), 0, 0, first);
-    typeIntoCell(grid(2), 0, 0, second);
-    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
-    tick(false, true);
-    calculate();
+    sumOneCell(first, second);
 
     QCOMPARE(boxes_->takeTexts(), QStringList());
     QCOMPARE(shown(grid(3)), Texts{{sum}});
@@ -378,11 +385,7 @@ void tst_Form1::manualEntryStopsAtTheFirstRefusedCell()
     QFETCH(QString, second);
     QFETCH(QString, message);
 
-    typeIntoCell(grid(1), 0, 0, first);
-    typeIntoCell(grid(2), 0, 0, second);
-    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
-    tick(false, true);
-    calculate();
+    sumOneCell(first, second);
 
     QCOMPARE(boxes_->takeTexts(), QStringList{message});
     QCOMPARE(grid(3)->Cells(0, 0), QString());

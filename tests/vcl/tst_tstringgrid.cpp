@@ -1,6 +1,7 @@
 #include "vcl/TStringGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -19,6 +20,7 @@ public:
         grid->setGeometry(0, 0, 300, 200);
         next->setGeometry(0, 250, 100, 20);
         grid->setGoEditing(editing);
+        grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     }
 
     [[nodiscard]] bool show()
@@ -28,10 +30,17 @@ public:
         return QTest::qWaitForWindowActive(&window);
     }
 
-    void clickCell(int column, int row)
+    void clickCell(int column, int row, Qt::KeyboardModifiers modifiers = {})
     {
         const QModelIndex cell = grid->model()->index(row, column);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(cell).center());
+    }
+
+    void fill(const QList<QStringList> &rows)
+    {
+        for (int row = 0; row < rows.size(); ++row)
+            for (int column = 0; column < rows[row].size(); ++column)
+                grid->setCells(column, row, rows[row][column]);
     }
 
     // Sends each key to whatever has the focus, as a keyboard does.
@@ -72,6 +81,10 @@ private slots:
     void tabLeavesTheGrid();
     void tabInACellEditorCommitsAndLeavesTheGrid();
     void escapeInACellEditorKeepsTheOldText();
+    void copyPutsTheSelectedBlockOnTheClipboard();
+    void pasteFillsFromTheCurrentCellUpToTheEdge();
+    void deleteClearsTheSelectedCellsOnlyWhereEditingIsOn_data();
+    void deleteClearsTheSelectedCellsOnlyWhereEditingIsOn();
 };
 
 void tst_TStringGrid::startsAsFiveByFiveDataCellsWithoutHeaders()
@@ -199,6 +212,68 @@ void tst_TStringGrid::escapeInACellEditorKeepsTheOldText()
     GridWindow::type(QStringLiteral("8"));
     GridWindow::press(Qt::Key_Escape);
     QCOMPARE(w.grid->Cells(0, 0), QStringLiteral("5"));
+}
+
+void tst_TStringGrid::copyPutsTheSelectedBlockOnTheClipboard()
+{
+    GridWindow w(false);
+    QVERIFY(w.show());
+    w.fill({{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}});
+
+    w.clickCell(2, 1);
+    w.clickCell(1, 2, Qt::ShiftModifier);
+    QTest::keyClick(w.grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("5\t6\n8\t9"));
+
+    w.clickCell(0, 0);
+    QTest::keyClick(w.grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
+}
+
+void tst_TStringGrid::pasteFillsFromTheCurrentCellUpToTheEdge()
+{
+    GridWindow w(true);
+    QVERIFY(w.show());
+    w.grid->setColCount(3);
+    w.grid->setRowCount(2);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\r\n4\r\n5\t6\r\n"));
+    w.clickCell(1, 0);
+    QTest::keyClick(w.grid, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.grid->Cells(1, 0), QStringLiteral("1"));
+    QCOMPARE(w.grid->Cells(2, 0), QStringLiteral("2"));
+    QCOMPARE(w.grid->Cells(1, 1), QStringLiteral("4"));
+    QCOMPARE(w.grid->Cells(2, 1), QString());
+    QCOMPARE(w.grid->Cells(3, 0), QString());
+    QCOMPARE(w.grid->Cells(1, 2), QString());
+    QCOMPARE(w.grid->Cells(0, 0), QString());
+}
+
+void tst_TStringGrid::deleteClearsTheSelectedCellsOnlyWhereEditingIsOn_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("editing") << true;
+    QTest::newRow("read-only") << false;
+}
+
+void tst_TStringGrid::deleteClearsTheSelectedCellsOnlyWhereEditingIsOn()
+{
+    QFETCH(bool, editing);
+    GridWindow w(editing);
+    QVERIFY(w.show());
+    w.fill({{"1", "2"}, {"3", "4"}});
+
+    w.clickCell(0, 0);
+    w.clickCell(0, 1, Qt::ShiftModifier);
+    QTest::keyClick(w.grid, Qt::Key_Delete);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    w.clickCell(1, 1);
+    QTest::keyClick(w.grid, Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(w.grid->Cells(0, 0), editing ? QString() : QStringLiteral("1"));
+    QCOMPARE(w.grid->Cells(0, 1), editing ? QString() : QStringLiteral("3"));
+    QCOMPARE(w.grid->Cells(1, 0), QStringLiteral("2"));
+    QCOMPARE(w.grid->Cells(1, 1), editing ? QStringLiteral("x") : QStringLiteral("4"));
 }
 
 QTEST_MAIN(tst_TStringGrid)
