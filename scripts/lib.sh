@@ -3,9 +3,9 @@
 # To build and run: compiler, CMake, Qt 6 Widgets, and a font with Cyrillic
 # that has the metrics the window was designed for.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
-# To test the real window: a virtual X server, a way to send it input and to
-# photograph it.
-TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
+# To test the real window: a virtual X server, input events, photographs, and
+# the accessibility bus a screen reader reads it through.
+TEST_PACKAGES=(xvfb xdotool imagemagick dbus-daemon at-spi2-core libatspi2.0-dev libxcb1-dev pkg-config)
 
 ensure_packages() {
     local missing=()

@@ -1,11 +1,27 @@
 #include "vcl/TForm.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QWindow>
+
+namespace {
+
+// A plain top-level widget would be announced as a mere pane; a form is a window.
+QAccessibleInterface *formAccessible(const QString & /*className*/, QObject *object)
+{
+    auto *form = qobject_cast<TForm *>(object);
+    if (form == nullptr || !form->isWindow())
+        return nullptr;
+    return new QAccessibleWidget(form, QAccessible::Window);
+}
+
+} // namespace
 
 TForm::TForm(QWidget *owner)
     : QWidget(owner)
 {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(formAccessible), true);
+    Q_UNUSED(accessibleAsWindow);
 }
 
 void TForm::setLeft(int left)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+struct _AtspiAccessible;
+
+// One object of another program's accessibility tree, read through AT-SPI as
+// a screen reader reads it. Every read asks the program afresh (no cache), so
+// a test sees what the program shows now.
+class Accessible
+{
+public:
+    enum class State { Focused, Checked, Active };
+
+    Accessible() = default;
+    explicit Accessible(_AtspiAccessible *object); // takes over a reference
+    Accessible(const Accessible &other);
+    Accessible &operator=(const Accessible &other);
+    ~Accessible();
+
+    // The application that process `pid` shows on the accessibility bus, or a null object.
+    [[nodiscard]] static Accessible application(qint64 pid);
+
+    [[nodiscard]] bool isNull() const { return object_ == nullptr; }
+    [[nodiscard]] QString name() const;
+    [[nodiscard]] QString role() const; // AT-SPI's role name: "push button", "alert", ...
+    [[nodiscard]] QString text() const; // the Text interface's whole text
+    [[nodiscard]] bool has(State state) const;
+    [[nodiscard]] QRect extents() const; // screen coordinates
+    [[nodiscard]] QList<Accessible> children() const;
+    [[nodiscard]] Accessible parent() const;
+    [[nodiscard]] QList<Accessible> labelledBy() const;
+
+    // Depth-first, this object included; skips the insides of tables, whose
+    // cells are read through the table interface below.
+    [[nodiscard]] Accessible find(const std::function<bool(const Accessible &)> &match) const;
+    [[nodiscard]] Accessible findByRoleAndName(const QString &role, const QString &name) const;
+
+    [[nodiscard]] int rowCount() const;
+    [[nodiscard]] int columnCount() const;
+    [[nodiscard]] QString cell(int row, int column) const;
+    [[nodiscard]] QList<QStringList> cells() const; // every row of cell texts
+
+private:
+    _AtspiAccessible *object_ = nullptr;
+};

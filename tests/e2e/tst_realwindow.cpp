@@ -1,0 +1,347 @@
+#include "Accessible.h"
+#include "VirtualDesktop.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Timeout = 10000;
+
+const QString FirstGrid = QStringLiteral("Первое слагаемое");
+const QString SecondGrid = QStringLiteral("Второе слагаемое");
+const QString SumGrid = QStringLiteral("Сумма");
+const QString Calculate = QStringLiteral("Расчет");
+const QString ColumnPrompt = QStringLiteral("Введите количество столбцов");
+const QString RowPrompt = QStringLiteral("Введите количество строк");
+const QString RandomFill = QStringLiteral("Случайный ввод чисел");
+const QString ManualEntry = QStringLiteral("Ввод чисел вручную");
+
+using Texts = QList<QStringList>;
+
+} // namespace
+
+// The built program, started as a user starts it.
+class Program
+{
+public:
+    explicit Program(const VirtualDesktop &desktop)
+        : desktop_(desktop)
+    {
+    }
+    ~Program() { VirtualDesktop::end(process_); }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Empty on success, else what failed.
+    [[nodiscard]] QString start(const QProcessEnvironment &extra = {})
+    {
+        desktop_.launch(process_, QStringLiteral(MATRIX_SUM_EXECUTABLE), {}, extra);
+        if (!process_.waitForStarted(Timeout))
+            return QStringLiteral("the program did not start");
+        const QString pid = QString::number(process_.processId());
+        window_ = desktop_.xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), pid, QStringLiteral("--name"), QStringLiteral("^Form1$")})
+                      .section(u'\n', 0, 0);
+        if (window_.isEmpty())
+            return QStringLiteral("no window appeared");
+        for (int i = 0; i < 100 && application_.isNull(); ++i) {
+            application_ = Accessible::application(process_.processId());
+            if (application_.isNull())
+                QTest::qWait(100);
+        }
+        if (application_.isNull())
+            return QStringLiteral("the program is not on the accessibility bus");
+        return {};
+    }
+
+    [[nodiscard]] QProcess &process() { return process_; }
+    [[nodiscard]] const QString &window() const { return window_; }
+    [[nodiscard]] const Accessible &application() const { return application_; }
+    [[nodiscard]] Accessible form() const { return application_.findByRoleAndName(QStringLiteral("frame"), QStringLiteral("Form1")); }
+
+private:
+    const VirtualDesktop &desktop_;
+    QProcess process_;
+    QString window_;
+    Accessible application_;
+};
+
+class tst_RealWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controlsAreAnnouncedByTheirNames();
+    void tabVisitsTheControlsInDesignedOrder();
+    void typicalClickFillsThreeByTwoWithDigitsAndSums();
+    void wholeJobByKeyboardReadThroughTheScreenReader();
+    void closingTheWindowEndsTheProgramWithExitCodeZero();
+    void doubleScaleDoublesTheWindowAndKeepsTheLayout();
+
+private:
+    [[nodiscard]] Accessible control(const QString &role, const QString &name) const;
+    [[nodiscard]] Accessible grid(const QString &name) const { return control(QStringLiteral("table"), name); }
+    [[nodiscard]] QString focusedControl() const;
+    [[nodiscard]] Accessible alert() const;
+    void keys(const QStringList &keys) const;
+    void type(const QString &text) const;
+    void click(const Accessible &target) const;
+    [[nodiscard]] static QString artifact(const QString &name);
+
+    std::unique_ptr<VirtualDesktop> desktop_;
+    std::unique_ptr<Program> program_;
+};
+
+void tst_RealWindow::initTestCase()
+{
+    desktop_ = std::make_unique<VirtualDesktop>();
+    const QString failure = desktop_->start(QSize(2000, 1500));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
+}
+
+void tst_RealWindow::init()
+{
+    program_ = std::make_unique<Program>(*desktop_);
+    const QString failure = program_->start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // With no window manager nothing focuses a new window; a user's click would.
+    desktop_->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), program_->window()});
+}
+
+void tst_RealWindow::cleanup()
+{
+    program_.reset();
+}
+
+Accessible tst_RealWindow::control(const QString &role, const QString &name) const
+{
+    return program_->form().findByRoleAndName(role, name);
+}
+
+// The name of the control that has the keyboard; for a grid, whose current
+// cell may hold the focus, the grid's name. A container of the focused
+// control may say it is focused too: the innermost one counts.
+QString tst_RealWindow::focusedControl() const
+{
+    const auto isFocused = [](const Accessible &a) { return a.has(Accessible::State::Focused); };
+    Accessible focused = program_->application().find(isFocused);
+    if (focused.isNull())
+        return {};
+    for (Accessible inner = focused; !inner.isNull();) {
+        focused = inner;
+        inner = {};
+        if (focused.role() != QLatin1String("table")) {
+            for (const Accessible &child : focused.children()) {
+                if (isFocused(child)) {
+                    inner = child;
+                    break;
+                }
+            }
+        }
+    }
+    const Accessible table = focused.role() == QLatin1String("table cell") ? focused.parent() : focused;
+    return table.name();
+}
+
+Accessible tst_RealWindow::alert() const
+{
+    return program_->application().find([](const Accessible &a) { return a.role() == QLatin1String("alert"); });
+}
+
+void tst_RealWindow::keys(const QStringList &keys) const
+{
+    desktop_->xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keys);
+}
+
+void tst_RealWindow::type(const QString &text) const
+{
+    desktop_->xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("--"), text});
+}
+
+void tst_RealWindow::click(const Accessible &target) const
+{
+    const QPoint centre = target.extents().center();
+    desktop_->xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QString tst_RealWindow::artifact(const QString &name)
+{
+    return QStringLiteral(ARTIFACTS_DIR "/") + name;
+}
+
+void tst_RealWindow::controlsAreAnnouncedByTheirNames()
+{
+    const Accessible form = program_->form();
+    QVERIFY(!form.isNull());
+    QList<QPair<QString, QString>> announced;
+    for (const Accessible &child : form.children())
+        announced << qMakePair(child.role(), child.name());
+    const QList<QPair<QString, QString>> expected{
+        {"table", FirstGrid},       {"table", SecondGrid},     {"table", SumGrid},
+        {"label", "+"},             {"push button", Calculate}, {"text", ColumnPrompt},
+        {"text", RowPrompt},        {"label", ColumnPrompt},   {"label", RowPrompt},
+        {"check box", RandomFill},  {"check box", ManualEntry},
+    };
+    QCOMPARE(announced, expected);
+
+    for (const QString &prompt : {ColumnPrompt, RowPrompt}) {
+        const QList<Accessible> labels = control(QStringLiteral("text"), prompt).labelledBy();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.constFirst().role(), QStringLiteral("label"));
+        QCOMPARE(labels.constFirst().name(), prompt);
+    }
+}
+
+void tst_RealWindow::tabVisitsTheControlsInDesignedOrder()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
+    const QStringList order{SecondGrid, SumGrid,    Calculate,   ColumnPrompt,
+                            RowPrompt,  RandomFill, ManualEntry, FirstGrid};
+    for (const QString &next : order) {
+        keys({QStringLiteral("Tab")});
+        QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), next, Timeout);
+    }
+    keys({QStringLiteral("shift+Tab")});
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), ManualEntry, Timeout);
+}
+
+void tst_RealWindow::typicalClickFillsThreeByTwoWithDigitsAndSums()
+{
+    click(control(QStringLiteral("text"), ColumnPrompt));
+    type(QStringLiteral("3"));
+    click(control(QStringLiteral("text"), RowPrompt));
+    type(QStringLiteral("2"));
+    click(control(QStringLiteral("check box"), RandomFill));
+    QTRY_VERIFY_WITH_TIMEOUT(control(QStringLiteral("check box"), RandomFill).has(Accessible::State::Checked), Timeout);
+    click(control(QStringLiteral("push button"), Calculate));
+
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).rowCount(), 2, Timeout);
+    const QRegularExpression digit(QStringLiteral("^[0-9]$"));
+    for (const QString &name : {FirstGrid, SecondGrid, SumGrid}) {
+        QCOMPARE(grid(name).rowCount(), 2);
+        QCOMPARE(grid(name).columnCount(), 3);
+    }
+    const Texts first = grid(FirstGrid).cells();
+    const Texts second = grid(SecondGrid).cells();
+    const Texts sum = grid(SumGrid).cells();
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            QVERIFY2(digit.match(first[row][column]).hasMatch(), qPrintable(first[row][column]));
+            QVERIFY2(digit.match(second[row][column]).hasMatch(), qPrintable(second[row][column]));
+            QCOMPARE(sum[row][column], QString::number(first[row][column].toInt() + second[row][column].toInt()));
+        }
+    }
+    QVERIFY(alert().isNull());
+    QVERIFY(desktop_->screenshot(program_->window(), artifact(QStringLiteral("window.png"))));
+}
+
+// Counts, mode, "Расчет", every sum, then a refused cell: its box read and
+// closed, and what stays on screen - all with the keyboard alone.
+void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
+    type(QStringLiteral("2147483647"));
+    keys({QStringLiteral("Return"), QStringLiteral("Right")});
+    type(QStringLiteral("1"));
+    keys({QStringLiteral("Return"), QStringLiteral("Tab")});
+    type(QStringLiteral("1"));
+    keys({QStringLiteral("Return"), QStringLiteral("Right")});
+    type(QStringLiteral("-5"));
+    keys({QStringLiteral("Return"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), ColumnPrompt, Timeout);
+    type(QStringLiteral("2"));
+    keys({QStringLiteral("Tab")});
+    type(QStringLiteral("1"));
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    QTRY_VERIFY_WITH_TIMEOUT(control(QStringLiteral("check box"), ManualEntry).has(Accessible::State::Checked), Timeout);
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
+          QStringLiteral("shift+Tab")});
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), Calculate, Timeout);
+    keys({QStringLiteral("space")});
+
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}), Timeout);
+    QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "1"}}));
+    QCOMPARE(grid(SecondGrid).cells(), (Texts{{"1", "-5"}}));
+
+    // Back to the first grid, whose current cell is still the second one.
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")});
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
+    type(QStringLiteral("7 "));
+    keys({QStringLiteral("Return"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), Calculate, Timeout);
+    keys({QStringLiteral("Return")});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!alert().isNull(), Timeout);
+    const Accessible box = alert();
+    QCOMPARE(box.name(), QStringLiteral("matrix-sum"));
+    const Accessible message = box.find([](const Accessible &a) { return a.role() == QLatin1String("label"); });
+    QCOMPARE(message.name(), QStringLiteral("'7 ' is not a valid integer value."));
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), QStringLiteral("OK"), Timeout);
+    keys({QStringLiteral("Return")});
+    QTRY_VERIFY_WITH_TIMEOUT(alert().isNull(), Timeout);
+
+    // The first sum was written again before the refused cell; nothing was undone.
+    QCOMPARE(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}));
+    QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "7 "}}));
+
+    // The keyboard still reaches the window: the next press runs the command afresh.
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), Calculate, Timeout);
+    keys({QStringLiteral("space")});
+    QTRY_VERIFY_WITH_TIMEOUT(!alert().isNull(), Timeout);
+    keys({QStringLiteral("Escape")});
+    QTRY_VERIFY_WITH_TIMEOUT(alert().isNull(), Timeout);
+}
+
+void tst_RealWindow::closingTheWindowEndsTheProgramWithExitCodeZero()
+{
+    QVERIFY(desktop_->requestClose(program_->window()));
+    QVERIFY(program_->process().waitForFinished(Timeout));
+    QCOMPARE(program_->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program_->process().exitCode(), 0);
+}
+
+void tst_RealWindow::doubleScaleDoublesTheWindowAndKeepsTheLayout()
+{
+    Program scaled(*desktop_);
+    QProcessEnvironment twice;
+    twice.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    const QString failure = scaled.start(twice);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QCOMPARE(desktop_->windowGeometry(scaled.window()).size(), QSize(1740, 1280));
+
+    // Accessible extents stay in device-independent pixels: the design's own.
+    const Accessible form = scaled.form();
+    const QPoint origin = form.extents().topLeft();
+    const QList<QRect> designed{{16, 32, 185, 153},  {288, 32, 193, 153}, {568, 32, 209, 153}, {240, 96, 6, 13},
+                                {496, 88, 57, 49},   {24, 240, 33, 21},   {24, 280, 33, 21},   {80, 240, 153, 13},
+                                {80, 280, 135, 13}, {336, 240, 161, 17}, {336, 272, 169, 25}};
+    const QList<Accessible> controls = form.children();
+    QCOMPARE(controls.size(), designed.size());
+    QList<QRect> placed;
+    for (const Accessible &control : controls)
+        placed << control.extents().translated(-origin);
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        // A check box reports its click area, box and caption, which must fit its place.
+        if (controls[i].role() == QLatin1String("check box"))
+            QVERIFY2(designed[i].contains(placed[i]), qPrintable(controls[i].name()));
+        else
+            QCOMPARE(placed[i], designed[i]);
+        for (qsizetype j = 0; j < i; ++j)
+            QVERIFY2(!placed[i].intersects(placed[j]), qPrintable(controls[i].name() + u'/' + controls[j].name()));
+    }
+    QVERIFY(desktop_->screenshot(scaled.window(), artifact(QStringLiteral("window-scale-2.png"))));
+}
+
+QTEST_GUILESS_MAIN(tst_RealWindow)
+#include "tst_realwindow.moc"
