@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Photographs the real window on a virtual X server: scripts/screenshot.sh [OUT.png]
+# Photographs the real window, after a typical calculation, on a virtual X server:
+#   scripts/screenshot.sh [OUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -30,6 +31,14 @@ export DISPLAY=":$(cat "$work/display")"
 XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb build/app/matrix-sum &
 app_pid=$!
 window="$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n1)"
-sleep 0.5 # let the first paint land
+# A typical calculation: 3 columns, 2 rows, random fill, "Расчет" (points inside the designed controls).
+xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 40 250 click 1
+xdotool type 3
+xdotool mousemove --window "$window" 40 290 click 1
+xdotool type 2
+xdotool mousemove --window "$window" 343 248 click 1
+xdotool mousemove --window "$window" 524 112 click 1
+sleep 0.5 # let the last paint land
 import -window "$window" "$out"
 echo "$out"
