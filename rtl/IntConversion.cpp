@@ -60,19 +60,19 @@ namespace {
         hexPrefix = 2;
 
     if (hexPrefix > 0) {
-        const auto pattern = readMagnitude(text, pos + hexPrefix, 16, 0xFFFFFFFFu);
+        const auto pattern = readMagnitude(text, pos + hexPrefix, 16, 0xFFFFFFFFU);
         if (!pattern)
             return std::nullopt;
         const auto bits = static_cast<std::uint32_t>(*pattern);
-        return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+        return static_cast<std::int32_t>(negative ? 0U - bits : bits);
     }
 
-    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    const std::uint64_t limit = negative ? 2147483648U : 2147483647U;
     const auto magnitude = readMagnitude(text, pos, 10, limit);
     if (!magnitude)
         return std::nullopt;
     const auto bits = static_cast<std::uint32_t>(*magnitude);
-    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    return static_cast<std::int32_t>(negative ? 0U - bits : bits);
 }
 
 } // namespace

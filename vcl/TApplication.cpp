@@ -50,12 +50,12 @@ TApplication::~TApplication() = default;
 
 bool TApplication::Initialize()
 {
-    static char fallbackName[] = "matrix-sum";
+    static std::array<char, 11> fallbackName{"matrix-sum"};
     if (argv_[0] == nullptr)
-        argv_[0] = fallbackName;
+        argv_[0] = fallbackName.data();
     if (!displayAvailable(argv_[0]))
         return false;
-    qt_ = std::make_unique<QApplication>(argc_, argv_);
+    qt_ = std::make_unique<QApplication>(argc_, argv_.data());
     substituteDesignFonts();
     return true;
 }
@@ -102,7 +102,7 @@ void TApplication::ShowException(const QString &message)
     box.setTextFormat(Qt::PlainText);
     box.exec();
     // Without a window manager nobody hands the focus back to the window.
-    if (owner)
+    if (!owner.isNull())
         owner->activateWindow();
 }
 

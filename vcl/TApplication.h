@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -50,7 +51,7 @@ public:
 
 private:
     int argc_ = 1;
-    char *argv_[2];
+    std::array<char *, 2> argv_;
     std::unique_ptr<QApplication> qt_;
     std::vector<std::unique_ptr<QWidget>> forms_;
 };

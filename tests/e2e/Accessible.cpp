@@ -107,7 +107,7 @@ bool Accessible::has(State state) const
         type = ATSPI_STATE_ACTIVE;
         break;
     }
-    const bool contains = atspi_state_set_contains(states, type);
+    const bool contains = atspi_state_set_contains(states, type) != FALSE;
     g_object_unref(states);
     return contains;
 }

@@ -38,8 +38,8 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 } // namespace
 
 VirtualDesktop::VirtualDesktop()
+    : environment_(QProcessEnvironment::systemEnvironment())
 {
-    environment_ = QProcessEnvironment::systemEnvironment();
     for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR"})
         environment_.remove(QString::fromLatin1(variable));
     for (const char *folder : {"runtime", "cache", "config"})
@@ -56,8 +56,11 @@ VirtualDesktop::VirtualDesktop()
 
 VirtualDesktop::~VirtualDesktop()
 {
-    for (auto service = services_.rbegin(); service != services_.rend(); ++service)
-        end(**service);
+    // Last started, first ended: the buses go before the display they serve.
+    while (!services_.empty()) {
+        end(*services_.back());
+        services_.pop_back();
+    }
 }
 
 QString VirtualDesktop::start(QSize screen)
@@ -101,9 +104,9 @@ QString VirtualDesktop::start(QSize screen)
 void VirtualDesktop::launch(QProcess &process, const QString &program, const QStringList &arguments,
                             const QProcessEnvironment &extra) const
 {
-    QProcessEnvironment environment = environment_;
-    environment.insert(extra);
-    process.setProcessEnvironment(environment);
+    QProcessEnvironment processEnvironment = environment_;
+    processEnvironment.insert(extra);
+    process.setProcessEnvironment(processEnvironment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     // Its own group, so ending it also ends what it started.

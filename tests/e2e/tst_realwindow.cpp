@@ -329,8 +329,8 @@ void tst_RealWindow::doubleScaleDoublesTheWindowAndKeepsTheLayout()
     const QList<Accessible> controls = form.children();
     QCOMPARE(controls.size(), designed.size());
     QList<QRect> placed;
-    for (const Accessible &control : controls)
-        placed << control.extents().translated(-origin);
+    for (const Accessible &placedControl : controls)
+        placed << placedControl.extents().translated(-origin);
     for (qsizetype i = 0; i < placed.size(); ++i) {
         // A check box reports its click area, box and caption, which must fit its place.
         if (controls[i].role() == QLatin1String("check box"))

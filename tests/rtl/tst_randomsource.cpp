@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <array>
+#include <numeric>
 #include <stdexcept>
 
 class tst_RandomSource : public QObject
@@ -47,10 +48,10 @@ void tst_RandomSource::digitsAreEvenlySpread()
     std::array<int, 10> counts{};
     for (int i = 0; i < draws; ++i)
         ++counts.at(static_cast<std::size_t>(random.Random(10)));
-    double chiSquare = 0;
     constexpr double expected = draws / 10.0;
-    for (const int count : counts)
-        chiSquare += (count - expected) * (count - expected) / expected;
+    const double chiSquare = std::accumulate(counts.begin(), counts.end(), 0.0, [](double sum, int count) {
+        return sum + (count - expected) * (count - expected) / expected;
+    });
     QVERIFY2(chiSquare < 50, qPrintable(QString::number(chiSquare)));
 }
 

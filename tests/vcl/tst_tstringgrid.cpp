@@ -22,6 +22,8 @@ public:
         grid->setGoEditing(editing);
         grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     }
+    GridWindow(const GridWindow &) = delete;
+    GridWindow &operator=(const GridWindow &) = delete;
 
     [[nodiscard]] bool show()
     {
@@ -30,13 +32,13 @@ public:
         return QTest::qWaitForWindowActive(&window);
     }
 
-    void clickCell(int column, int row, Qt::KeyboardModifiers modifiers = {})
+    void clickCell(int column, int row, Qt::KeyboardModifiers modifiers = {}) const
     {
         const QModelIndex cell = grid->model()->index(row, column);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(cell).center());
     }
 
-    void fill(const QList<QStringList> &rows)
+    void fill(const QList<QStringList> &rows) const
     {
         for (int row = 0; row < rows.size(); ++row)
             for (int column = 0; column < rows[row].size(); ++column)

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The deeper checks CI runs after the tests; any finding fails:
+#   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   2. the conversion fuzzed against an independent reference for FUZZ_SECONDS (30),
+#   3. clang-tidy and cppcheck over our sources.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
+XDG_RUNTIME_DIR="$(mktemp -d)"
+export XDG_RUNTIME_DIR
+corpus="$(mktemp -d)"
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$corpus"' EXIT
+
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATRIX_SUM_SANITIZE=ON >/dev/null
+cmake --build build-sanitize
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure
+
+echo "== Fuzzing the conversion for ${FUZZ_SECONDS:-30} s"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMATRIX_SUM_FUZZ=ON >/dev/null
+cmake --build build-fuzz --target fuzz_strtoint
+cp tests/fuzz/corpus/* "$corpus"/
+# A failing input is saved in build-fuzz/ for replaying: build-fuzz/tests/fuzz/fuzz_strtoint FILE
+if ! build-fuzz/tests/fuzz/fuzz_strtoint -max_total_time="${FUZZ_SECONDS:-30}" -max_len=256 \
+    -artifact_prefix=build-fuzz/ "$corpus" >build-fuzz/fuzz.log 2>&1; then
+    tail -n 40 build-fuzz/fuzz.log
+    exit 1
+fi
+tail -n 1 build-fuzz/fuzz.log
+
+echo "== Static analysis"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build build
+git ls-files '*.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
+cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20 --inline-suppr \
+    --error-exitcode=1 --quiet -I . app vcl rtl tests
+echo "== All checks passed"
