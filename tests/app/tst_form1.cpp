@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "rtl/RandomSource.h"
+#include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
 #include "vcl/TApplication.h"
 #include "vcl/TCheckBox.h"
@@ -34,11 +35,9 @@ private:
     int next_ = 0;
 };
 
-using Texts = QList<QStringList>; // rows of cell texts, as the grid shows them
-
 } // namespace
 
-class tst_Form1 : public QObject
+class tst_Form1 : public QObject, private FormDriver
 {
     Q_OBJECT
 
@@ -73,29 +72,7 @@ private slots:
     void nextClickAfterAnErrorRunsAfresh();
 
 private:
-    template <class Widget>
-    [[nodiscard]] Widget *control(const char *name) const
-    {
-        auto *widget = form_->findChild<Widget *>(QLatin1String(name));
-        if (widget == nullptr)
-            qFatal("no control %s", name);
-        return widget;
-    }
-    [[nodiscard]] TStringGrid *grid(int number) const
-    {
-        return control<TStringGrid>(QByteArray("StringGrid" + QByteArray::number(number)).constData());
-    }
-
-    static void typeKeys(QWidget *widget, const QString &text);
-    static void setText(TEdit *edit, const QString &text);
-    void enterCounts(const QString &columns, const QString &rows);
-    void tick(bool randomFill, bool manualEntry);
-    void typeIntoCell(TStringGrid *grid, int column, int row, const QString &text);
-    void typeMatrix(TStringGrid *grid, const Texts &texts);
-    void calculate();
     void sumOneCell(const QString &first, const QString &second);
-    [[nodiscard]] static Texts shown(const TStringGrid *grid);
-    [[nodiscard]] static QSize size(const TStringGrid *grid) { return {grid->ColCount(), grid->RowCount()}; }
 
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<MessageBoxCatcher> boxes_;
@@ -104,6 +81,7 @@ private:
 void tst_Form1::init()
 {
     form_ = std::make_unique<TForm1>();
+    setForm(form_.get());
     form_->show();
     QApplication::setActiveWindow(form_.get());
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -116,72 +94,6 @@ void tst_Form1::cleanup()
     form_.reset();
 }
 
-// Each key goes to whatever has the focus by then, as from a keyboard; keys
-// outside ASCII arrive as text, as from a Russian keyboard layout.
-void tst_Form1::typeKeys(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *target = widget != nullptr ? widget : QApplication::focusWidget();
-        if (c.unicode() < 0x80)
-            QTest::keyClick(target, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-void tst_Form1::setText(TEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    typeKeys(edit, text);
-}
-
-void tst_Form1::enterCounts(const QString &columns, const QString &rows)
-{
-    setText(control<TEdit>("Edit1"), columns);
-    setText(control<TEdit>("Edit2"), rows);
-}
-
-void tst_Form1::tick(bool randomFill, bool manualEntry)
-{
-    for (auto [box, wanted] : {std::pair{control<TCheckBox>("CheckBox1"), randomFill},
-                               std::pair{control<TCheckBox>("CheckBox2"), manualEntry}}) {
-        if (box->isChecked() != wanted)
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        QCOMPARE(box->isChecked(), wanted);
-    }
-}
-
-void tst_Form1::typeIntoCell(TStringGrid *grid, int column, int row, const QString &text)
-{
-    const QModelIndex cell = grid->model()->index(row, column);
-    grid->scrollTo(cell);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    QCOMPARE(grid->currentIndex(), cell);
-    if (text.isEmpty()) {
-        QTest::keyClick(grid, Qt::Key_F2);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-    }
-    typeKeys(nullptr, text);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCoreApplication::processEvents(); // the editor commits through a queued call
-    QCOMPARE(grid->Cells(column, row), text);
-}
-
-void tst_Form1::typeMatrix(TStringGrid *grid, const Texts &texts)
-{
-    for (int row = 0; row < texts.size(); ++row)
-        for (int column = 0; column < texts[row].size(); ++column)
-            typeIntoCell(grid, column, row, texts[row][column]);
-}
-
-void tst_Form1::calculate()
-{
-    QTest::mouseClick(control<TButton>("Button1"), Qt::LeftButton);
-}
-
 // Types one addend into each grid's first cell and sums the 1 x 1 matrices.
 void tst_Form1::sumOneCell(const QString &first, const QString &second)
 {
@@ -190,19 +102,6 @@ void tst_Form1::sumOneCell(const QString &first, const QString &second)
     enterCounts(QStringLiteral("1"), QStringLiteral("1"));
     tick(false, true);
     calculate();
-}
-
-Texts tst_Form1::shown(const TStringGrid *grid)
-{
-    Texts rows;
-    const QAbstractItemModel *model = grid->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList texts;
-        for (int column = 0; column < model->columnCount(); ++column)
-            texts << model->index(row, column).data().toString();
-        rows << texts;
-    }
-    return rows;
 }
 
 void tst_Form1::startsWithEmptyFiveByFiveGridsAndFocusInTheFirst()
