@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "rtl/RandomSource.h"
+#include "support/ApplicationTestMain.h"
 #include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
 #include "vcl/TApplication.h"
@@ -470,15 +471,6 @@ void tst_Form1::nextClickAfterAnErrorRunsAfresh()
     QVERIFY(!grid(3)->Cells(1, 1).isEmpty());
 }
 
-// The form runs under the program's own application object, with its font
-// substitutions and error display.
-int main(int argc, char *argv[])
-{
-    TApplication application(argc, argv);
-    if (!application.Initialize())
-        return EXIT_FAILURE;
-    tst_Form1 test;
-    return QTest::qExec(&test, argc, argv);
-}
+APPLICATION_TEST_MAIN(tst_Form1)
 
 #include "tst_form1.moc"

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
+#include "support/ApplicationTestMain.h"
 #include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
 #include "vcl/TApplication.h"
@@ -337,13 +338,6 @@ void tst_Monkey::checkWindow(const QStringList &expectedBoxes, bool afterCalcula
     }
 }
 
-int main(int argc, char *argv[])
-{
-    TApplication application(argc, argv);
-    if (!application.Initialize())
-        return EXIT_FAILURE;
-    tst_Monkey test;
-    return QTest::qExec(&test, argc, argv);
-}
+APPLICATION_TEST_MAIN(tst_Monkey)
 
 #include "tst_monkey.moc"
