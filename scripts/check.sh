@@ -33,8 +33,7 @@ fi
 tail -n 1 build-fuzz/fuzz.log
 
 echo "== Static analysis"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build build
+build
 find app vcl rtl tests -name '*.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
 cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20 --inline-suppr \
     --error-exitcode=1 --quiet -I . app vcl rtl tests

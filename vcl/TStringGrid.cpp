@@ -71,6 +71,7 @@ public:
         }
     }
 
+    [[nodiscard]] bool editable() const { return editable_; }
     void setEditable(bool editable) { editable_ = editable; }
 
     void setColumnCount(int count)
@@ -155,9 +156,13 @@ void TStringGrid::setCells(int column, int row, const QString &text)
     model_->setText(column, row, text);
 }
 
+bool TStringGrid::goEditing() const
+{
+    return model_->editable();
+}
+
 void TStringGrid::setGoEditing(bool editing)
 {
-    editing_ = editing;
     model_->setEditable(editing);
     // Typing into a cell replaces its text, as in a spreadsheet; F2 or a
     // double click edits the text in place.
@@ -181,9 +186,9 @@ void TStringGrid::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {
         copySelection();
-    } else if (editing_ && event->matches(QKeySequence::Paste)) {
+    } else if (goEditing() && event->matches(QKeySequence::Paste)) {
         pasteAtCurrentCell();
-    } else if (editing_ && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+    } else if (goEditing() && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
                && event->modifiers() == Qt::NoModifier) {
         clearSelectedCells();
     } else {

@@ -29,7 +29,7 @@ public:
     [[nodiscard]] QString Cells(int column, int row) const;
     void setCells(int column, int row, const QString &text);
 
-    [[nodiscard]] bool goEditing() const { return editing_; }
+    [[nodiscard]] bool goEditing() const;
     void setGoEditing(bool editing);
 
 protected:
@@ -43,5 +43,4 @@ private:
     void clearSelectedCells();
 
     StringGridModel *model_;
-    bool editing_ = false;
 };

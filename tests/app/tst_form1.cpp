@@ -82,10 +82,7 @@ private:
 void tst_Form1::init()
 {
     form_ = std::make_unique<TForm1>();
-    setForm(form_.get());
-    form_->show();
-    QApplication::setActiveWindow(form_.get());
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(open(form_.get()));
     boxes_ = std::make_unique<MessageBoxCatcher>();
 }
 

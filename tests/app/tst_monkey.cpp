@@ -98,10 +98,7 @@ void tst_Monkey::randomStepsKeepEveryPromise()
     random_.seed(seed);
 
     form_ = std::make_unique<TForm1>();
-    setForm(form_.get());
-    form_->show();
-    QApplication::setActiveWindow(form_.get());
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(open(form_.get()));
     boxes_ = std::make_unique<MessageBoxCatcher>();
 
     for (int step = 1; step <= steps; ++step) {

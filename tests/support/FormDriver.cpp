@@ -3,6 +3,14 @@
 #include <QApplication>
 #include <QTest>
 
+bool FormDriver::open(QWidget *form)
+{
+    form_ = form;
+    form->show();
+    QApplication::setActiveWindow(form);
+    return QTest::qWaitForWindowActive(form);
+}
+
 TStringGrid *FormDriver::grid(int number) const
 {
     return control<TStringGrid>(QByteArray("StringGrid" + QByteArray::number(number)).constData());

@@ -15,7 +15,8 @@ using Texts = QList<QStringList>; // rows of cell texts, as a grid shows them
 class FormDriver
 {
 public:
-    void setForm(QWidget *form) { form_ = form; }
+    // Shows the form and waits until it is the active window, as when a user starts the program.
+    [[nodiscard]] bool open(QWidget *form);
 
     template <class Widget>
     [[nodiscard]] Widget *control(const char *name) const
