@@ -2,7 +2,9 @@
 # The deeper checks CI runs after the tests; any finding fails:
 #   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   2. the conversion fuzzed against an independent reference for FUZZ_SECONDS (30),
-#   3. clang-tidy and cppcheck over our sources.
+#   3. clang-tidy and cppcheck over our sources,
+#   4. the README's run command on a fresh minimal Debian 12: it must install all the program
+#      needs and build it, and nothing that only the tests need may stand in its way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -11,7 +13,8 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CHECK_PACKAGES[@
 XDG_RUNTIME_DIR="$(mktemp -d)"
 export XDG_RUNTIME_DIR
 corpus="$(mktemp -d)"
-trap 'rm -rf "$XDG_RUNTIME_DIR" "$corpus"' EXIT
+fresh_log="$(mktemp)"
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$corpus" "$fresh_log"' EXIT
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATRIX_SUM_SANITIZE=ON >/dev/null
@@ -37,4 +40,16 @@ build
 find app vcl rtl tests -name '*.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
 cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20 --inline-suppr \
     --error-exitcode=1 --quiet -I . app vcl rtl tests
+
+echo "== The run command on a fresh Debian 12"
+# No display there, so the program must end with its explanation of how to run it without one.
+status=0
+bash scripts/fresh-debian.sh "bash scripts/run.sh" >"$fresh_log" 2>&1 || status=$?
+if [[ $status -ne 1 ]] || ! grep -q "there is no display to open the window on" "$fresh_log"; then
+    tail -n 40 "$fresh_log"
+    echo "The run command did not reach the program on a fresh machine (exit status $status)"
+    exit 1
+fi
+grep -A2 "there is no display" "$fresh_log"
+
 echo "== All checks passed"

@@ -24,7 +24,9 @@ ensure_packages() {
     fi
 }
 
+# build [ON|OFF]: the program, with its tests unless told OFF. Running the
+# program needs only BUILD_PACKAGES, so the run command builds it without them.
 build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="${1:-ON}" >/dev/null
     cmake --build build
 }

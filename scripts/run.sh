@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}"
-build
+build OFF
 exec build/app/matrix-sum

@@ -7,7 +7,7 @@ source scripts/lib.sh
 
 out="${1:-docs/window.png}"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-build
+build OFF
 
 work="$(mktemp -d)"
 xvfb_pid=""
