@@ -1,0 +1,387 @@
+// Times the window's "Расчет" against the bare loop that is the job's physical
+// limit, in the same run, and reports ratios, which stay meaningful on a busy
+// machine where absolute times do not. See the README's performance section.
+//
+//   bench_form1 [--json FILE] [--accessible]
+//
+// --accessible turns Qt's accessibility on, as when a screen reader listens.
+// The memory and start-up figures come from fresh copies of this program
+// (internal modes --memory, --startup and --startup-reference).
+
+#include "app/Unit1.h"
+#include "vcl/TApplication.h"
+#include "vcl/TButton.h"
+#include "vcl/TCheckBox.h"
+#include "vcl/TEdit.h"
+#include "vcl/TStringGrid.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Large = 1000;
+constexpr int Medium = 100;
+
+// The reference: 2 x columns x rows digits in the fill's order into two
+// vectors, and their sums into a third. No Qt, no text.
+int bareLoop(int columns, int rows, unsigned seed)
+{
+    const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    std::vector<int> first(cells);
+    std::vector<int> second(cells);
+    std::vector<int> sum(cells);
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        first[cell] = digit(engine);
+        second[cell] = digit(engine);
+        sum[cell] = first[cell] + second[cell];
+    }
+    return sum[cells / 2]; // keeps the loop from being optimised away
+}
+
+double millisecondsOf(const std::function<void()> &work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+long statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Works the real window as a user does: counts, boxes, a click on "Расчет",
+// and whatever the event loop has to do until the grids are painted.
+class Window
+{
+public:
+    Window()
+    {
+        form_.show();
+        QApplication::setActiveWindow(&form_);
+        if (!QTest::qWaitForWindowExposed(&form_))
+            qFatal("the window did not appear");
+    }
+
+    void setCounts(int columns, int rows)
+    {
+        control<TEdit>("Edit1")->setText(QString::number(columns));
+        control<TEdit>("Edit2")->setText(QString::number(rows));
+    }
+
+    void tick(bool randomFill, bool manualEntry)
+    {
+        control<TCheckBox>("CheckBox1")->setChecked(randomFill);
+        control<TCheckBox>("CheckBox2")->setChecked(manualEntry);
+    }
+
+    void click()
+    {
+        QTest::mouseClick(control<TButton>("Button1"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        form_.repaint();
+    }
+
+    [[nodiscard]] const TStringGrid *grid(int number)
+    {
+        return control<TStringGrid>(QByteArray("StringGrid" + QByteArray::number(number)).constData());
+    }
+
+private:
+    template <class Widget>
+    Widget *control(const char *name)
+    {
+        auto *widget = form_.findChild<Widget *>(QLatin1String(name));
+        if (widget == nullptr)
+            qFatal("no control %s", name);
+        return widget;
+    }
+
+    TForm1 form_;
+};
+
+struct Timing
+{
+    int size = 0;
+    double bare = 0;
+    double fill = 0;
+    double sum = 0;
+};
+
+// Bare loop, fill and sum, interleaved so that a slow moment on the machine
+// hits all three alike; the median of each.
+Timing timeClicks(Window &window, int size, int repetitions)
+{
+    std::vector<double> bare;
+    std::vector<double> fill;
+    std::vector<double> sum;
+    window.setCounts(size, size);
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        bare.push_back(millisecondsOf([&] { bareLoop(size, size, static_cast<unsigned>(repetition)); }));
+        window.tick(true, false);
+        fill.push_back(millisecondsOf([&] { window.click(); }));
+        window.tick(false, true);
+        sum.push_back(millisecondsOf([&] { window.click(); }));
+    }
+    // A wrong result would make every figure meaningless.
+    const int last = size - 1;
+    if (window.grid(3)->Cells(last, last).toInt()
+        != window.grid(1)->Cells(last, last).toInt() + window.grid(2)->Cells(last, last).toInt())
+        qFatal("the sums are wrong at %d x %d", size, size);
+    return {size, median(bare), median(fill), median(sum)};
+}
+
+struct Resizing
+{
+    double shrink = 0;
+    double grow = 0;
+    bool kept = false;
+};
+
+// A full large grid made 5 x 5 and large again, nothing filled.
+Resizing timeResizing(Window &window)
+{
+    const QString corner = window.grid(1)->Cells(Large - 1, Large - 1);
+    window.tick(false, false);
+    window.setCounts(5, 5);
+    Resizing result;
+    result.shrink = millisecondsOf([&] { window.click(); });
+    window.setCounts(Large, Large);
+    result.grow = millisecondsOf([&] { window.click(); });
+    result.kept = !corner.isEmpty() && window.grid(1)->Cells(Large - 1, Large - 1) == corner;
+    return result;
+}
+
+// In a fresh process: resident size with the window up, then the peak after a
+// large fill and sum.
+int memoryProbe()
+{
+    Window window;
+    QCoreApplication::processEvents();
+    const long start = statusKilobytes("VmRSS:");
+    window.setCounts(Large, Large);
+    window.tick(true, false);
+    window.click();
+    window.tick(false, true);
+    window.click();
+    std::printf("%ld %ld\n", start, statusKilobytes("VmHWM:"));
+    return 0;
+}
+
+// In a fresh process: shows a window and says when it has been painted.
+int startupProbe(bool reference)
+{
+    std::unique_ptr<QWidget> window;
+    if (reference) {
+        window = std::make_unique<QWidget>();
+        window->resize(870, 640);
+        new QLabel(QStringLiteral("Введите количество столбцов"), window.get());
+    } else {
+        window = std::make_unique<TForm1>();
+    }
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return 1;
+    window->repaint();
+    std::printf("painted\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+QStringList childArguments(const QString &mode)
+{
+    QStringList arguments{mode};
+    if (QAccessible::isActive())
+        arguments << QStringLiteral("--accessible");
+    return arguments;
+}
+
+// Process start to "painted", median of several fresh starts.
+double timeStartup(const QString &mode)
+{
+    std::vector<double> times;
+    for (int run = 0; run < 11; ++run) {
+        QProcess child;
+        QElapsedTimer timer;
+        timer.start();
+        child.start(QCoreApplication::applicationFilePath(), childArguments(mode));
+        if (!child.waitForReadyRead(10000))
+            qFatal("start-up probe did not paint");
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        child.waitForFinished();
+    }
+    return median(times);
+}
+
+struct Memory
+{
+    double startMiB = 0;
+    double growthMiB = 0;
+};
+
+Memory measureMemory()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), childArguments(QStringLiteral("--memory")));
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        qFatal("memory probe failed");
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    const double start = figures.value(0).toDouble() / 1024;
+    return {start, figures.value(1).toDouble() / 1024 - start};
+}
+
+class Report
+{
+public:
+    void target(const QString &what, double value, double limit, const char *unit)
+    {
+        const bool met = value <= limit;
+        allMet_ = allMet_ && met;
+        std::printf("  %-58s %8.2f %-3s (at most %.2f)  %s\n", qPrintable(what), value, unit, limit,
+                    met ? "met" : "MISSED");
+        targets_.append(QJsonObject{{"target", what}, {"value", value}, {"limit", limit}, {"met", met}});
+    }
+
+    void kept(bool kept)
+    {
+        allMet_ = allMet_ && kept;
+        std::printf("  %-58s %s\n", "hidden texts kept through shrink and grow", kept ? "met" : "MISSED");
+        targets_.append(QJsonObject{{"target", "hidden texts kept"}, {"met", kept}});
+    }
+
+    [[nodiscard]] bool allMet() const { return allMet_; }
+    [[nodiscard]] QJsonArray targets() const { return targets_; }
+
+private:
+    bool allMet_ = true;
+    QJsonArray targets_;
+};
+
+int runBenchmark(const QString &jsonPath)
+{
+    const bool accessible = QAccessible::isActive();
+    std::printf("Matrix-sum benchmark, platform %s, accessibility %s\n",
+                qPrintable(QGuiApplication::platformName()), accessible ? "on" : "off");
+
+    std::vector<Timing> timings;
+    Resizing resizing;
+    {
+        Window window;
+        for (const auto &[size, repetitions] : {std::pair{10, 301}, std::pair{Medium, 41}, std::pair{Large, 7}})
+            timings.push_back(timeClicks(window, size, repetitions));
+        resizing = timeResizing(window);
+    }
+    const Memory memory = measureMemory();
+    const double startup = timeStartup(QStringLiteral("--startup"));
+    const double startupReference = timeStartup(QStringLiteral("--startup-reference"));
+
+    std::printf("\n%-11s %12s %12s %8s %12s %8s\n", "size", "bare loop", "fill click", "ratio", "sum click",
+                "ratio");
+    QJsonArray sizes;
+    for (const Timing &t : timings) {
+        std::printf("%4d x %-4d %9.3f ms %9.3f ms %7.2fx %9.3f ms %7.2fx\n", t.size, t.size, t.bare, t.fill,
+                    t.fill / t.bare, t.sum, t.sum / t.bare);
+        sizes.append(QJsonObject{{"size", t.size},
+                                 {"bare_loop_ms", t.bare},
+                                 {"fill_ms", t.fill},
+                                 {"sum_ms", t.sum},
+                                 {"fill_ratio", t.fill / t.bare},
+                                 {"sum_ratio", t.sum / t.bare}});
+    }
+    const Timing &medium = timings[1];
+    const Timing &large = timings[2];
+    std::printf("1000 x 1000 -> 5 x 5: %.3f ms, back: %.3f ms; start-up %.1f ms (reference %.1f ms); "
+                "resident %.1f MiB at start, +%.1f MiB at peak\n\nTargets\n",
+                resizing.shrink, resizing.grow, startup, startupReference, memory.startMiB, memory.growthMiB);
+
+    Report report;
+    report.target(QStringLiteral("fill 1000 x 1000 / bare loop"), large.fill / large.bare, 2, "x");
+    report.target(QStringLiteral("sum 1000 x 1000 / bare loop"), large.sum / large.bare, 2, "x");
+    report.target(QStringLiteral("three full 1000 x 1000 grids, peak over start"), memory.growthMiB, 24, "MiB");
+    report.target(QStringLiteral("fill 1000 x 1000 / fill 100 x 100"), large.fill / medium.fill, 130, "x");
+    report.target(QStringLiteral("sum 1000 x 1000 / sum 100 x 100"), large.sum / medium.sum, 130, "x");
+    report.target(QStringLiteral("shrink 1000 x 1000 to 5 x 5 / bare loop"), resizing.shrink / large.bare, 1, "x");
+    report.target(QStringLiteral("grow 5 x 5 to 1000 x 1000 / bare loop"), resizing.grow / large.bare, 1, "x");
+    report.kept(resizing.kept);
+    report.target(QStringLiteral("start-up / a window with one label"), startup / startupReference, 1.2, "x");
+    std::printf("%s\n", report.allMet() ? "Every target met." : "Some target MISSED.");
+
+    if (!jsonPath.isEmpty()) {
+        QFile json(jsonPath);
+        if (!json.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(jsonPath));
+        json.write(QJsonDocument(QJsonObject{{"platform", QGuiApplication::platformName()},
+                                             {"accessibility", accessible},
+                                             {"sizes", sizes},
+                                             {"shrink_ms", resizing.shrink},
+                                             {"grow_ms", resizing.grow},
+                                             {"startup_ms", startup},
+                                             {"startup_reference_ms", startupReference},
+                                             {"resident_start_mib", memory.startMiB},
+                                             {"peak_growth_mib", memory.growthMiB},
+                                             {"targets", report.targets()},
+                                             {"all_met", report.allMet()}})
+                       .toJson());
+    }
+    return report.allMet() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QStringList arguments = [&] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    // The reference window is plain Qt, started as Qt starts any program.
+    if (arguments.contains(QStringLiteral("--startup-reference"))) {
+        QApplication qt(argc, argv);
+        QAccessible::setActive(arguments.contains(QStringLiteral("--accessible")));
+        return startupProbe(true);
+    }
+    TApplication application(argc, argv);
+    if (!application.Initialize())
+        return EXIT_FAILURE;
+    QAccessible::setActive(arguments.contains(QStringLiteral("--accessible")));
+    if (arguments.contains(QStringLiteral("--memory")))
+        return memoryProbe();
+    if (arguments.contains(QStringLiteral("--startup")))
+        return startupProbe(false);
+    const qsizetype json = arguments.indexOf(QStringLiteral("--json"));
+    return runBenchmark(json >= 0 ? arguments.value(json + 1) : QString());
+}
