@@ -4,7 +4,6 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
-#include "rtl/IntMatrix.h"
 #include "rtl/RandomSource.h"
 
 #include <array>
@@ -68,34 +67,29 @@ void TForm1::Button1Click(QObject * /*Sender*/)
 // Column by column, top to bottom; the first matrix takes the earlier draw.
 void TForm1::fillRandomly(int columns, int rows)
 {
-    IntMatrix first(columns, rows);
-    IntMatrix second(columns, rows);
-    IntMatrix sum(columns, rows);
+    const GridUpdate update({ui->StringGrid1, ui->StringGrid2, ui->StringGrid3});
     random_->Randomize();
     for (int column = 0; column < columns; ++column) {
         for (int row = 0; row < rows; ++row) {
-            first(column, row) = random_->Random(DigitBound);
-            second(column, row) = random_->Random(DigitBound);
-            sum(column, row) = first(column, row) + second(column, row);
-            ui->StringGrid1->setCells(column, row, IntToStr(first(column, row)));
-            ui->StringGrid2->setCells(column, row, IntToStr(second(column, row)));
-            ui->StringGrid3->setCells(column, row, IntToStr(sum(column, row)));
+            const std::int32_t first = random_->Random(DigitBound);
+            const std::int32_t second = random_->Random(DigitBound);
+            ui->StringGrid1->setCellAsInteger(column, row, first);
+            ui->StringGrid2->setCellAsInteger(column, row, second);
+            ui->StringGrid3->setCellAsInteger(column, row, first + second);
         }
     }
 }
 
-// The addend grids are only read; each sum is written before the next cell is read.
+// The addend grids are only read; each sum is written before the next cell is
+// read, so a refused cell leaves the sums before it on screen.
 void TForm1::sumTyped(int columns, int rows)
 {
-    IntMatrix first(columns, rows);
-    IntMatrix second(columns, rows);
-    IntMatrix sum(columns, rows);
+    const GridUpdate update({ui->StringGrid3});
     for (int column = 0; column < columns; ++column) {
         for (int row = 0; row < rows; ++row) {
-            first(column, row) = StrToInt(ui->StringGrid1->Cells(column, row));
-            second(column, row) = StrToInt(ui->StringGrid2->Cells(column, row));
-            sum(column, row) = wrappingAdd(first(column, row), second(column, row));
-            ui->StringGrid3->setCells(column, row, IntToStr(sum(column, row)));
+            const std::int32_t first = ui->StringGrid1->CellAsInteger(column, row);
+            const std::int32_t second = ui->StringGrid2->CellAsInteger(column, row);
+            ui->StringGrid3->setCellAsInteger(column, row, wrappingAdd(first, second));
         }
     }
 }

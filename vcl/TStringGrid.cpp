@@ -1,8 +1,7 @@
 #include "vcl/TStringGrid.h"
 
-#include "rtl/CellStore.h"
+#include "vcl/StringGridModel.h"
 
-#include <QAbstractTableModel>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -12,102 +11,11 @@
 
 namespace {
 
-constexpr int DefaultCount = 5;
 // A 64 x 24 pixel cell plus the 1-pixel grid line the view draws inside each section.
 constexpr int ColumnPitch = 65;
 constexpr int RowPitch = 25;
 
 } // namespace
-
-class StringGridModel final : public QAbstractTableModel
-{
-public:
-    explicit StringGridModel(QObject *parent)
-        : QAbstractTableModel(parent)
-    {
-    }
-
-    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : columns_;
-    }
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : rows_;
-    }
-
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return {};
-        return store_.text(index.column(), index.row());
-    }
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (!index.isValid() || role != Qt::EditRole || !editable_)
-            return false;
-        setText(index.column(), index.row(), value.toString());
-        return true;
-    }
-
-    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-        if (editable_)
-            flags |= Qt::ItemIsEditable;
-        return flags;
-    }
-
-    [[nodiscard]] QString text(int column, int row) const { return store_.text(column, row); }
-
-    void setText(int column, int row, const QString &text)
-    {
-        store_.setText(column, row, text);
-        if (column < columns_ && row < rows_) {
-            const QModelIndex cell = index(row, column);
-            emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
-        }
-    }
-
-    [[nodiscard]] bool editable() const { return editable_; }
-    void setEditable(bool editable) { editable_ = editable; }
-
-    void setColumnCount(int count)
-    {
-        count = std::max(count, 1);
-        if (count > columns_) {
-            beginInsertColumns({}, columns_, count - 1);
-            columns_ = count;
-            endInsertColumns();
-        } else if (count < columns_) {
-            beginRemoveColumns({}, count, columns_ - 1);
-            columns_ = count;
-            endRemoveColumns();
-        }
-    }
-
-    void setRowCount(int count)
-    {
-        count = std::max(count, 1);
-        if (count > rows_) {
-            beginInsertRows({}, rows_, count - 1);
-            rows_ = count;
-            endInsertRows();
-        } else if (count < rows_) {
-            beginRemoveRows({}, count, rows_ - 1);
-            rows_ = count;
-            endRemoveRows();
-        }
-    }
-
-private:
-    CellStore store_;
-    int columns_ = DefaultCount;
-    int rows_ = DefaultCount;
-    bool editable_ = false;
-};
 
 TStringGrid::TStringGrid(QWidget *parent)
     : QTableView(parent)
@@ -154,6 +62,26 @@ QString TStringGrid::Cells(int column, int row) const
 void TStringGrid::setCells(int column, int row, const QString &text)
 {
     model_->setText(column, row, text);
+}
+
+std::int32_t TStringGrid::CellAsInteger(int column, int row) const
+{
+    return model_->toInt(column, row);
+}
+
+void TStringGrid::setCellAsInteger(int column, int row, std::int32_t value)
+{
+    model_->setNumber(column, row, value);
+}
+
+void TStringGrid::BeginUpdate()
+{
+    model_->beginBatch();
+}
+
+void TStringGrid::EndUpdate()
+{
+    model_->endBatch();
 }
 
 bool TStringGrid::goEditing() const
@@ -244,6 +172,7 @@ void TStringGrid::pasteAtCurrentCell()
     if (text.endsWith(u'\n'))
         text.chop(1);
     const QStringList lines = text.split(u'\n');
+    const GridUpdate update({this});
     for (qsizetype line = 0; line < lines.size() && start.row() + line < RowCount(); ++line) {
         const QStringList texts = lines[line].split(u'\t');
         for (qsizetype field = 0; field < texts.size() && start.column() + field < ColCount(); ++field)
@@ -253,6 +182,20 @@ void TStringGrid::pasteAtCurrentCell()
 
 void TStringGrid::clearSelectedCells()
 {
+    const GridUpdate update({this});
     for (const QModelIndex &cell : selectedCells())
         setCells(cell.column(), cell.row(), QString());
+}
+
+GridUpdate::GridUpdate(std::initializer_list<TStringGrid *> grids)
+    : grids_(grids)
+{
+    for (TStringGrid *grid : grids_)
+        grid->BeginUpdate();
+}
+
+GridUpdate::~GridUpdate()
+{
+    for (TStringGrid *grid : grids_)
+        grid->EndUpdate();
 }

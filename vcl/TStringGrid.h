@@ -2,6 +2,10 @@
 
 #include <QTableView>
 
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
 class StringGridModel;
 
 // A grid of text cells with no header row or column: every cell is a data cell.
@@ -28,6 +32,16 @@ public:
     // Cells are addressed (column, row) from 0. A cell never written reads as "".
     [[nodiscard]] QString Cells(int column, int row) const;
     void setCells(int column, int row, const QString &text);
+    // The same as StrToInt(Cells(column, row)) and setCells(column, row,
+    // IntToStr(value)), without making and parsing texts: what a calculation
+    // over a million cells needs.
+    [[nodiscard]] std::int32_t CellAsInteger(int column, int row) const;
+    void setCellAsInteger(int column, int row, std::int32_t value);
+
+    // Between these, cells written are shown together, with one repaint,
+    // rather than one by one. Calls may nest; GridUpdate pairs them.
+    void BeginUpdate();
+    void EndUpdate();
 
     [[nodiscard]] bool goEditing() const;
     void setGoEditing(bool editing);
@@ -43,4 +57,18 @@ private:
     void clearSelectedCells();
 
     StringGridModel *model_;
+};
+
+// Holds back the grids' repaints while a block of cells is written, and shows
+// what was written when it goes, also when an error cuts the block short.
+class GridUpdate
+{
+public:
+    explicit GridUpdate(std::initializer_list<TStringGrid *> grids);
+    ~GridUpdate();
+    GridUpdate(const GridUpdate &) = delete;
+    GridUpdate &operator=(const GridUpdate &) = delete;
+
+private:
+    std::vector<TStringGrid *> grids_;
 };

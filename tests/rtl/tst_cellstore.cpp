@@ -1,7 +1,10 @@
 #include "rtl/CellStore.h"
+#include "rtl/Exceptions.h"
+#include "rtl/IntConversion.h"
 
 #include <QTest>
 
+#include <limits>
 #include <stdexcept>
 
 class tst_CellStore : public QObject
@@ -12,6 +15,10 @@ private slots:
     void cellNeverWrittenReadsEmpty();
     void keepsEachCellsTextApart();
     void refusesNegativeCoordinates();
+    void everyTextReadsBackAsWrittenAndConvertsAsStrToInt_data();
+    void everyTextReadsBackAsWrittenAndConvertsAsStrToInt();
+    void numbersAndTextsReplaceEachOther();
+    void growingKeepsEveryCellInPlace();
 };
 
 void tst_CellStore::cellNeverWrittenReadsEmpty()
@@ -45,6 +52,94 @@ void tst_CellStore::refusesNegativeCoordinates()
     CellStore store;
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.setText(-1, 0, QStringLiteral("x")));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.setText(0, -1, QStringLiteral("x")));
+}
+
+void tst_CellStore::everyTextReadsBackAsWrittenAndConvertsAsStrToInt_data()
+{
+    QTest::addColumn<QString>("text");
+    // Plain decimal numbers, which the store keeps as numbers...
+    QTest::newRow("zero") << "0";
+    QTest::newRow("digit") << "7";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("largest") << "2147483647";
+    QTest::newRow("smallest") << "-2147483648";
+    // ...and texts that only look like them, kept as typed.
+    QTest::newRow("leading zeros") << "007";
+    QTest::newRow("minus zero") << "-0";
+    QTest::newRow("plus sign") << "+3";
+    QTest::newRow("leading space") << " 5";
+    QTest::newRow("hex") << "$A";
+    QTest::newRow("negative hex") << "-0x10";
+    QTest::newRow("past the largest") << "2147483648";
+    QTest::newRow("past the smallest") << "-2147483649";
+    QTest::newRow("eleven digits") << "12345678901";
+    QTest::newRow("minus alone") << "-";
+    QTest::newRow("trailing space") << "1 ";
+    QTest::newRow("arabic-indic digit") << QStringLiteral("\u0663");
+    QTest::newRow("word") << QStringLiteral("пять");
+    QTest::newRow("empty") << "";
+}
+
+void tst_CellStore::everyTextReadsBackAsWrittenAndConvertsAsStrToInt()
+{
+    QFETCH(QString, text);
+    CellStore store;
+    store.setNumber(1, 2, 99); // what was there before must not show through
+    store.setText(1, 2, text);
+    QCOMPARE(store.text(1, 2), text);
+
+    QString expectedRefusal;
+    std::int32_t expected = 0;
+    try {
+        expected = StrToInt(text);
+    } catch (const EConvertError &error) {
+        expectedRefusal = error.Message();
+    }
+    try {
+        QCOMPARE(store.toInt(1, 2), expected);
+        QVERIFY2(expectedRefusal.isEmpty(), "accepted a text StrToInt refuses");
+    } catch (const EConvertError &error) {
+        QCOMPARE(error.Message(), expectedRefusal);
+    }
+}
+
+void tst_CellStore::numbersAndTextsReplaceEachOther()
+{
+    CellStore store;
+    store.setText(0, 0, QStringLiteral("$A"));
+    store.setNumber(0, 0, std::numeric_limits<std::int32_t>::min());
+    QCOMPARE(store.text(0, 0), QStringLiteral("-2147483648"));
+    store.setText(0, 0, QStringLiteral(" 1"));
+    QCOMPARE(store.text(0, 0), QStringLiteral(" 1"));
+    QCOMPARE(store.toInt(0, 0), 1);
+    store.setText(0, 0, QString());
+    QCOMPARE(store.text(0, 0), QString());
+    QVERIFY_THROWS_EXCEPTION(EConvertError, (void)store.toInt(0, 0));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.setNumber(-1, 0, 1));
+}
+
+// Room is made column by column; taller columns must move every cell to its new place.
+void tst_CellStore::growingKeepsEveryCellInPlace()
+{
+    CellStore store;
+    const auto textAt = [](int column, int row) { return column == row ? QStringLiteral("x%1").arg(column) : QString(); };
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            if (column == row)
+                store.setText(column, row, textAt(column, row));
+            else
+                store.setNumber(column, row, column * 10 + row);
+        }
+    }
+    store.reserve(5, 4);
+    store.reserve(5, 9);
+    store.setNumber(20, 30, 1);
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(store.text(column, row),
+                     column == row ? textAt(column, row) : QString::number(column * 10 + row));
+    QCOMPARE(store.text(4, 8), QString());
+    QCOMPARE(store.text(20, 30), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(tst_CellStore)

@@ -4,9 +4,11 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <limits>
+#include <stdexcept>
 
 // A window with a grid and a line edit after it in the tab order.
 class GridWindow
@@ -78,6 +80,8 @@ private slots:
     void countsBelowOneBecomeOne_data();
     void countsBelowOneBecomeOne();
     void shrinkingHidesTextsAndGrowingBackShowsThem();
+    void cellsWrittenInAnUpdateAreShownAsOneBlock();
+    void anUpdateCutShortByAnErrorStillShowsWhatWasWritten();
     void typingIntoACellReplacesItsText();
     void typingChangesNothingWithoutEditing();
     void tabLeavesTheGrid();
@@ -143,6 +147,46 @@ void tst_TStringGrid::shrinkingHidesTextsAndGrowingBackShowsThem()
     QCOMPARE(grid.model()->index(4, 4).data().toString(), QStringLiteral("far"));
     QCOMPARE(grid.model()->index(3, 1).data().toString(), QStringLiteral("low"));
     QCOMPARE(grid.model()->index(2, 2).data().toString(), QString());
+}
+
+// A million cells written one by one must not cost a million repaint notices.
+void tst_TStringGrid::cellsWrittenInAnUpdateAreShownAsOneBlock()
+{
+    TStringGrid first;
+    TStringGrid second;
+    QSignalSpy firstChanges(first.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy secondChanges(second.model(), &QAbstractItemModel::dataChanged);
+    {
+        const GridUpdate update({&first, &second});
+        first.setCellAsInteger(4, 4, -7);
+        first.setCells(0, 0, QStringLiteral("$A"));
+        second.setCellAsInteger(2, 1, 3);
+        QCOMPARE(first.model()->index(4, 4).data().toString(), QStringLiteral("-7"));
+        QCOMPARE(firstChanges.count() + secondChanges.count(), 0);
+    }
+    QCOMPARE(firstChanges.count(), 1);
+    QCOMPARE(secondChanges.count(), 1);
+    QCOMPARE(firstChanges.first().at(0).toModelIndex(), first.model()->index(0, 0));
+    QCOMPARE(firstChanges.first().at(1).toModelIndex(), first.model()->index(4, 4));
+    QCOMPARE(first.CellAsInteger(0, 0), 10);
+
+    // Outside an update each cell is shown as it is written.
+    first.setCellAsInteger(1, 1, 5);
+    QCOMPARE(firstChanges.count(), 2);
+}
+
+void tst_TStringGrid::anUpdateCutShortByAnErrorStillShowsWhatWasWritten()
+{
+    TStringGrid grid;
+    QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
+    try {
+        const GridUpdate update({&grid});
+        grid.setCellAsInteger(0, 0, 1);
+        throw std::runtime_error("refused");
+    } catch (const std::runtime_error &) {
+    }
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(grid.Cells(0, 0), QStringLiteral("1"));
 }
 
 void tst_TStringGrid::typingIntoACellReplacesItsText()

@@ -1,0 +1,104 @@
+#include "vcl/StringGridModel.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int DefaultCount = 5;
+
+} // namespace
+
+StringGridModel::StringGridModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , columns_(DefaultCount)
+    , rows_(DefaultCount)
+{
+    store_.reserve(columns_, rows_);
+}
+
+int StringGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columns_;
+}
+
+int StringGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+QVariant StringGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return store_.text(index.column(), index.row());
+}
+
+bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !editable_)
+        return false;
+    setText(index.column(), index.row(), value.toString());
+    return true;
+}
+
+Qt::ItemFlags StringGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (editable_)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+void StringGridModel::setText(int column, int row, const QString &text)
+{
+    store_.setText(column, row, text);
+    cellChanged(column, row);
+}
+
+// The store keeps room for every visible cell, so writing the visible area never regrows it.
+void StringGridModel::setColumnCount(int count)
+{
+    count = std::max(count, 1);
+    if (count > columns_) {
+        store_.reserve(count, rows_);
+        beginInsertColumns({}, columns_, count - 1);
+        columns_ = count;
+        endInsertColumns();
+    } else if (count < columns_) {
+        beginRemoveColumns({}, count, columns_ - 1);
+        columns_ = count;
+        endRemoveColumns();
+    }
+}
+
+void StringGridModel::setRowCount(int count)
+{
+    count = std::max(count, 1);
+    if (count > rows_) {
+        store_.reserve(columns_, count);
+        beginInsertRows({}, rows_, count - 1);
+        rows_ = count;
+        endInsertRows();
+    } else if (count < rows_) {
+        beginRemoveRows({}, count, rows_ - 1);
+        rows_ = count;
+        endRemoveRows();
+    }
+}
+
+void StringGridModel::endBatch()
+{
+    if (--batchDepth_ > 0 || !batchChanged_)
+        return;
+    batchChanged_ = false;
+    announce(0, 0, columns_ - 1, rows_ - 1);
+}
+
+// Hidden cells need no notice: the view asks for them when they are shown again.
+void StringGridModel::announce(int left, int top, int right, int bottom)
+{
+    right = std::min(right, columns_ - 1);
+    bottom = std::min(bottom, rows_ - 1);
+    if (left <= right && top <= bottom)
+        emit dataChanged(index(top, left), index(bottom, right), {Qt::DisplayRole, Qt::EditRole});
+}

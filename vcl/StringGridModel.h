@@ -1,0 +1,58 @@
+#pragma once
+
+#include "rtl/CellStore.h"
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+
+// The cells a grid shows: its visible size over a store that also keeps the
+// texts of hidden cells. Texts are made only for the cells the view asks for.
+class StringGridModel final : public QAbstractTableModel
+{
+public:
+    explicit StringGridModel(QObject *parent);
+
+    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    [[nodiscard]] QString text(int column, int row) const { return store_.text(column, row); }
+    void setText(int column, int row, const QString &text);
+    void setNumber(int column, int row, std::int32_t value)
+    {
+        store_.setNumber(column, row, value);
+        cellChanged(column, row);
+    }
+    [[nodiscard]] std::int32_t toInt(int column, int row) const { return store_.toInt(column, row); }
+
+    [[nodiscard]] bool editable() const { return editable_; }
+    void setEditable(bool editable) { editable_ = editable; }
+
+    void setColumnCount(int count);
+    void setRowCount(int count);
+
+    // Between these, written cells are announced to the view once, as one
+    // block, instead of one by one. Calls may nest.
+    void beginBatch() { ++batchDepth_; }
+    void endBatch();
+
+private:
+    void cellChanged(int column, int row)
+    {
+        if (batchDepth_ > 0)
+            batchChanged_ = true;
+        else
+            announce(column, row, column, row);
+    }
+    void announce(int left, int top, int right, int bottom);
+
+    CellStore store_;
+    int columns_;
+    int rows_;
+    bool editable_ = false;
+    int batchDepth_ = 0;
+    bool batchChanged_ = false;
+};
