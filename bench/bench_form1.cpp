@@ -2,11 +2,12 @@
 // limit, in the same run, and reports ratios, which stay meaningful on a busy
 // machine where absolute times do not. See the README's performance section.
 //
-//   bench_form1 [--json FILE] [--accessible]
+//   bench_form1 [--json FILE]
 //
-// --accessible turns Qt's accessibility on, as when a screen reader listens.
-// The memory and start-up figures come from fresh copies of this program
-// (internal modes --memory, --startup and --startup-reference).
+// It runs on whatever platform Qt is given; scripts/bench.sh runs it offscreen
+// and in a real window with the accessibility bridge on. The memory and
+// start-up figures come from fresh copies of this program (internal modes
+// --memory, --startup and --startup-reference).
 
 #include "app/Unit1.h"
 #include "vcl/TApplication.h"
@@ -41,22 +42,37 @@ constexpr int Large = 1000;
 constexpr int Medium = 100;
 
 // The reference: 2 x columns x rows digits in the fill's order into two
-// vectors, and their sums into a third. No Qt, no text.
-int bareLoop(int columns, int rows, unsigned seed)
+// vectors, and their sums into a third. No Qt, no text, and the vectors made
+// beforehand, as the grids' own storage is, so that only the work is timed.
+class BareLoop
 {
-    const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-    std::vector<int> first(cells);
-    std::vector<int> second(cells);
-    std::vector<int> sum(cells);
-    std::mt19937 engine(seed);
-    std::uniform_int_distribution<int> digit(0, 9);
-    for (std::size_t cell = 0; cell < cells; ++cell) {
-        first[cell] = digit(engine);
-        second[cell] = digit(engine);
-        sum[cell] = first[cell] + second[cell];
+public:
+    explicit BareLoop(int size)
+        : first_(cells(size))
+        , second_(cells(size))
+        , sum_(cells(size))
+    {
     }
-    return sum[cells / 2]; // keeps the loop from being optimised away
-}
+
+    int run(unsigned seed)
+    {
+        std::mt19937 engine(seed);
+        std::uniform_int_distribution<int> digit(0, 9);
+        for (std::size_t cell = 0; cell < sum_.size(); ++cell) {
+            first_[cell] = digit(engine);
+            second_[cell] = digit(engine);
+            sum_[cell] = first_[cell] + second_[cell];
+        }
+        return sum_[sum_.size() / 2]; // keeps the loop from being optimised away
+    }
+
+private:
+    static std::size_t cells(int size) { return static_cast<std::size_t>(size) * static_cast<std::size_t>(size); }
+
+    std::vector<int> first_;
+    std::vector<int> second_;
+    std::vector<int> sum_;
+};
 
 double millisecondsOf(const std::function<void()> &work)
 {
@@ -76,10 +92,11 @@ long statusKilobytes(const char *field)
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    const auto line = std::find_if(lines.begin(), lines.end(), [field](const QByteArray &l) { return l.startsWith(field); });
+    if (line == lines.end())
+        return -1;
+    return line->mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').first().toLong();
 }
 
 // Works the real window as a user does: counts, boxes, a click on "Расчет",
@@ -147,9 +164,11 @@ Timing timeClicks(Window &window, int size, int repetitions)
     std::vector<double> bare;
     std::vector<double> fill;
     std::vector<double> sum;
+    BareLoop bareLoop(size);
+    int checksum = 0;
     window.setCounts(size, size);
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        bare.push_back(millisecondsOf([&] { bareLoop(size, size, static_cast<unsigned>(repetition)); }));
+        bare.push_back(millisecondsOf([&] { checksum += bareLoop.run(static_cast<unsigned>(repetition)); }));
         window.tick(true, false);
         fill.push_back(millisecondsOf([&] { window.click(); }));
         window.tick(false, true);
@@ -157,7 +176,7 @@ Timing timeClicks(Window &window, int size, int repetitions)
     }
     // A wrong result would make every figure meaningless.
     const int last = size - 1;
-    if (window.grid(3)->Cells(last, last).toInt()
+    if (checksum < 0 || window.grid(3)->Cells(last, last).toInt()
         != window.grid(1)->Cells(last, last).toInt() + window.grid(2)->Cells(last, last).toInt())
         qFatal("the sums are wrong at %d x %d", size, size);
     return {size, median(bare), median(fill), median(sum)};
@@ -220,14 +239,6 @@ int startupProbe(bool reference)
     return 0;
 }
 
-QStringList childArguments(const QString &mode)
-{
-    QStringList arguments{mode};
-    if (QAccessible::isActive())
-        arguments << QStringLiteral("--accessible");
-    return arguments;
-}
-
 // Process start to "painted", median of several fresh starts.
 double timeStartup(const QString &mode)
 {
@@ -236,7 +247,7 @@ double timeStartup(const QString &mode)
         QProcess child;
         QElapsedTimer timer;
         timer.start();
-        child.start(QCoreApplication::applicationFilePath(), childArguments(mode));
+        child.start(QCoreApplication::applicationFilePath(), {mode});
         if (!child.waitForReadyRead(10000))
             qFatal("start-up probe did not paint");
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -254,7 +265,7 @@ struct Memory
 Memory measureMemory()
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), childArguments(QStringLiteral("--memory")));
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory")});
     if (!child.waitForFinished(120000) || child.exitCode() != 0)
         qFatal("memory probe failed");
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
@@ -291,10 +302,6 @@ private:
 
 int runBenchmark(const QString &jsonPath)
 {
-    const bool accessible = QAccessible::isActive();
-    std::printf("Matrix-sum benchmark, platform %s, accessibility %s\n",
-                qPrintable(QGuiApplication::platformName()), accessible ? "on" : "off");
-
     std::vector<Timing> timings;
     Resizing resizing;
     {
@@ -306,6 +313,10 @@ int runBenchmark(const QString &jsonPath)
     const Memory memory = measureMemory();
     const double startup = timeStartup(QStringLiteral("--startup"));
     const double startupReference = timeStartup(QStringLiteral("--startup-reference"));
+    // Read afterwards: the bridge comes up once the accessibility bus has answered.
+    const bool accessible = QAccessible::isActive();
+    std::printf("Matrix-sum benchmark, platform %s, accessibility %s\n",
+                qPrintable(QGuiApplication::platformName()), accessible ? "on" : "off");
 
     std::printf("\n%-11s %12s %12s %8s %12s %8s\n", "size", "bare loop", "fill click", "ratio", "sum click",
                 "ratio");
@@ -362,22 +373,17 @@ int runBenchmark(const QString &jsonPath)
 
 int main(int argc, char *argv[])
 {
-    const QStringList arguments = [&] {
-        QStringList list;
-        for (int i = 1; i < argc; ++i)
-            list << QString::fromLocal8Bit(argv[i]);
-        return list;
-    }();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     // The reference window is plain Qt, started as Qt starts any program.
     if (arguments.contains(QStringLiteral("--startup-reference"))) {
         QApplication qt(argc, argv);
-        QAccessible::setActive(arguments.contains(QStringLiteral("--accessible")));
         return startupProbe(true);
     }
     TApplication application(argc, argv);
     if (!application.Initialize())
         return EXIT_FAILURE;
-    QAccessible::setActive(arguments.contains(QStringLiteral("--accessible")));
     if (arguments.contains(QStringLiteral("--memory")))
         return memoryProbe();
     if (arguments.contains(QStringLiteral("--startup")))

@@ -37,9 +37,9 @@ tail -n 1 build-fuzz/fuzz.log
 
 echo "== Static analysis"
 build
-find app vcl rtl tests -name '*.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
+find app vcl rtl tests bench -name '*.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
 cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20 --inline-suppr \
-    --error-exitcode=1 --quiet -I . app vcl rtl tests
+    --error-exitcode=1 --quiet -I . app vcl rtl tests bench
 
 echo "== The run command on a fresh Debian 12"
 # No display there, so the program must end with its explanation of how to run it without one.

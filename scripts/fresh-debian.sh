@@ -11,9 +11,10 @@ command="$1"
 ensure_packages debootstrap
 # Downloaded packages are kept in the host's own apt cache, so a second run downloads nothing.
 cache=/var/cache/apt/archives
-# The mirror this machine already uses.
-mirror="$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)"
-[[ -n "$mirror" ]] || mirror="$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list 2>/dev/null)"
+# The mirror this machine already uses (deb822 sources, or the one-line kind).
+mirror="$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs: *//p' | head -n 1 || true)"
+[[ -n "$mirror" ]] || mirror="$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)"
+[[ -n "$mirror" ]] || mirror=http://deb.debian.org/debian
 
 root="$(mktemp -d /var/tmp/fresh-debian.XXXXXX)"
 cleanup() {

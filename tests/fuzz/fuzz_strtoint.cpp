@@ -1,8 +1,10 @@
 // Checks the text-to-integer conversion against a second reading of its rules,
 // written separately: plain index walking and a 128-bit accumulator, sharing
 // no code with the conversion. Every input must get the same decision, value
-// and message from both.
+// and message from both. A grid cell given the same text must read it back
+// unchanged and convert it the same way, though it keeps plain numbers apart.
 
+#include "rtl/CellStore.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 
@@ -99,6 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         const std::u16string message = u"'" + units + u"' is not a valid integer value";
         if (error.Message() != QString::fromStdU16String(message))
+            std::abort();
+    }
+
+    CellStore cell;
+    cell.setText(0, 0, text);
+    if (cell.text(0, 0) != text)
+        std::abort();
+    try {
+        if (!expected || cell.toInt(0, 0) != *expected)
+            std::abort();
+    } catch (const EConvertError &) {
+        if (expected)
             std::abort();
     }
     return 0;
