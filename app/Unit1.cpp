@@ -6,7 +6,9 @@
 #include "rtl/IntConversion.h"
 #include "rtl/RandomSource.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -64,15 +66,18 @@ void TForm1::Button1Click(QObject * /*Sender*/)
         sumTyped(columns, rows);
 }
 
-// Column by column, top to bottom; the first matrix takes the earlier draw.
+// Column by column, top to bottom; of each cell's two draws the first matrix
+// takes the earlier. A column's draws are taken at once.
 void TForm1::fillRandomly(int columns, int rows)
 {
     const GridUpdate update({ui->StringGrid1, ui->StringGrid2, ui->StringGrid3});
     random_->Randomize();
+    std::vector<std::int32_t> draws(2 * static_cast<std::size_t>(std::max(rows, 0)));
     for (int column = 0; column < columns; ++column) {
+        random_->Random(draws, DigitBound);
         for (int row = 0; row < rows; ++row) {
-            const std::int32_t first = random_->Random(DigitBound);
-            const std::int32_t second = random_->Random(DigitBound);
+            const std::int32_t first = draws[2 * static_cast<std::size_t>(row)];
+            const std::int32_t second = draws[2 * static_cast<std::size_t>(row) + 1];
             ui->StringGrid1->setCellAsInteger(column, row, first);
             ui->StringGrid2->setCellAsInteger(column, row, second);
             ui->StringGrid3->setCellAsInteger(column, row, first + second);

@@ -239,21 +239,36 @@ int startupProbe(bool reference)
     return 0;
 }
 
-// Process start to "painted", median of several fresh starts.
+// Process start to "painted" in a fresh process.
 double timeStartup(const QString &mode)
 {
-    std::vector<double> times;
-    for (int run = 0; run < 11; ++run) {
-        QProcess child;
-        QElapsedTimer timer;
-        timer.start();
-        child.start(QCoreApplication::applicationFilePath(), {mode});
-        if (!child.waitForReadyRead(10000))
-            qFatal("start-up probe did not paint");
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        child.waitForFinished();
+    QProcess child;
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {mode});
+    if (!child.waitForReadyRead(10000))
+        qFatal("start-up probe did not paint");
+    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    child.waitForFinished();
+    return elapsed;
+}
+
+struct Startup
+{
+    double window = 0;
+    double reference = 0;
+};
+
+// The window and the one-label reference in turns, median of each.
+Startup timeStartups()
+{
+    std::vector<double> window;
+    std::vector<double> reference;
+    for (int run = 0; run < 21; ++run) {
+        window.push_back(timeStartup(QStringLiteral("--startup")));
+        reference.push_back(timeStartup(QStringLiteral("--startup-reference")));
     }
-    return median(times);
+    return {median(window), median(reference)};
 }
 
 struct Memory
@@ -311,8 +326,7 @@ int runBenchmark(const QString &jsonPath)
         resizing = timeResizing(window);
     }
     const Memory memory = measureMemory();
-    const double startup = timeStartup(QStringLiteral("--startup"));
-    const double startupReference = timeStartup(QStringLiteral("--startup-reference"));
+    const Startup startup = timeStartups();
     // Read afterwards: the bridge comes up once the accessibility bus has answered.
     const bool accessible = QAccessible::isActive();
     std::printf("Matrix-sum benchmark, platform %s, accessibility %s\n",
@@ -335,7 +349,7 @@ int runBenchmark(const QString &jsonPath)
     const Timing &large = timings[2];
     std::printf("1000 x 1000 -> 5 x 5: %.3f ms, back: %.3f ms; start-up %.1f ms (reference %.1f ms); "
                 "resident %.1f MiB at start, +%.1f MiB at peak\n\nTargets\n",
-                resizing.shrink, resizing.grow, startup, startupReference, memory.startMiB, memory.growthMiB);
+                resizing.shrink, resizing.grow, startup.window, startup.reference, memory.startMiB, memory.growthMiB);
 
     Report report;
     report.target(QStringLiteral("fill 1000 x 1000 / bare loop"), large.fill / large.bare, 2, "x");
@@ -346,7 +360,7 @@ int runBenchmark(const QString &jsonPath)
     report.target(QStringLiteral("shrink 1000 x 1000 to 5 x 5 / bare loop"), resizing.shrink / large.bare, 1, "x");
     report.target(QStringLiteral("grow 5 x 5 to 1000 x 1000 / bare loop"), resizing.grow / large.bare, 1, "x");
     report.kept(resizing.kept);
-    report.target(QStringLiteral("start-up / a window with one label"), startup / startupReference, 1.2, "x");
+    report.target(QStringLiteral("start-up / a window with one label"), startup.window / startup.reference, 1.2, "x");
     std::printf("%s\n", report.allMet() ? "Every target met." : "Some target MISSED.");
 
     if (!jsonPath.isEmpty()) {
@@ -358,8 +372,8 @@ int runBenchmark(const QString &jsonPath)
                                              {"sizes", sizes},
                                              {"shrink_ms", resizing.shrink},
                                              {"grow_ms", resizing.grow},
-                                             {"startup_ms", startup},
-                                             {"startup_reference_ms", startupReference},
+                                             {"startup_ms", startup.window},
+                                             {"startup_reference_ms", startup.reference},
                                              {"resident_start_mib", memory.startMiB},
                                              {"peak_growth_mib", memory.growthMiB},
                                              {"targets", report.targets()},

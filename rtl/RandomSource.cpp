@@ -16,7 +16,20 @@ namespace {
     return x ^ (x >> 31);
 }
 
+[[nodiscard]] std::uniform_int_distribution<int> below(int bound)
+{
+    if (bound <= 0)
+        throw std::invalid_argument("random bound must be positive");
+    // The standard distribution rejects out-of-range draws, so there is no modulo bias.
+    return std::uniform_int_distribution<int>(0, bound - 1);
+}
+
 } // namespace
+
+void RandomSource::Random(std::span<std::int32_t> draws, int bound)
+{
+    std::generate(draws.begin(), draws.end(), [&] { return Random(bound); });
+}
 
 void ClockSeededRandom::Randomize()
 {
@@ -28,8 +41,11 @@ void ClockSeededRandom::Randomize()
 
 int ClockSeededRandom::Random(int bound)
 {
-    if (bound <= 0)
-        throw std::invalid_argument("random bound must be positive");
-    // The standard distribution rejects out-of-range draws, so there is no modulo bias.
-    return std::uniform_int_distribution<int>(0, bound - 1)(engine_);
+    return below(bound)(engine_);
+}
+
+void ClockSeededRandom::Random(std::span<std::int32_t> draws, int bound)
+{
+    auto digit = below(bound);
+    std::generate(draws.begin(), draws.end(), [&] { return digit(engine_); });
 }

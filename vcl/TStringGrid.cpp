@@ -1,7 +1,5 @@
 #include "vcl/TStringGrid.h"
 
-#include "vcl/StringGridModel.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -62,16 +60,6 @@ QString TStringGrid::Cells(int column, int row) const
 void TStringGrid::setCells(int column, int row, const QString &text)
 {
     model_->setText(column, row, text);
-}
-
-std::int32_t TStringGrid::CellAsInteger(int column, int row) const
-{
-    return model_->toInt(column, row);
-}
-
-void TStringGrid::setCellAsInteger(int column, int row, std::int32_t value)
-{
-    model_->setNumber(column, row, value);
 }
 
 void TStringGrid::BeginUpdate()

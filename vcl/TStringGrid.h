@@ -1,12 +1,12 @@
 #pragma once
 
+#include "vcl/StringGridModel.h"
+
 #include <QTableView>
 
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
-
-class StringGridModel;
 
 // A grid of text cells with no header row or column: every cell is a data cell.
 // Its size (ColCount x RowCount, at least 1 x 1) only chooses which cells are
@@ -35,8 +35,9 @@ public:
     // The same as StrToInt(Cells(column, row)) and setCells(column, row,
     // IntToStr(value)), without making and parsing texts: what a calculation
     // over a million cells needs.
-    [[nodiscard]] std::int32_t CellAsInteger(int column, int row) const;
-    void setCellAsInteger(int column, int row, std::int32_t value);
+    // Inline: a fill writes three million of them.
+    [[nodiscard]] std::int32_t CellAsInteger(int column, int row) const { return model_->toInt(column, row); }
+    void setCellAsInteger(int column, int row, std::int32_t value) { model_->setNumber(column, row, value); }
 
     // Between these, cells written are shown together, with one repaint,
     // rather than one by one. Calls may nest; GridUpdate pairs them.
