@@ -231,9 +231,9 @@ int startupProbe(bool reference)
         window = std::make_unique<TForm1>();
     }
     window->show();
+    // Qt paints a window as it is first exposed.
     if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
-    window->repaint();
     std::printf("painted\n");
     std::fflush(stdout);
     return 0;
