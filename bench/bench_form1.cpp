@@ -259,16 +259,17 @@ struct Startup
     double reference = 0;
 };
 
-// The window and the one-label reference in turns, median of each.
+// The window and the one-label reference in turns; the fastest start of each,
+// as start-up is what is left when nothing else gets in the way.
 Startup timeStartups()
 {
     std::vector<double> window;
     std::vector<double> reference;
-    for (int run = 0; run < 21; ++run) {
+    for (int run = 0; run < 41; ++run) {
         window.push_back(timeStartup(QStringLiteral("--startup")));
         reference.push_back(timeStartup(QStringLiteral("--startup-reference")));
     }
-    return {median(window), median(reference)};
+    return {*std::min_element(window.begin(), window.end()), *std::min_element(reference.begin(), reference.end())};
 }
 
 struct Memory
