@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (cell.text(0, 0) != text)
         std::abort();
     try {
-        if (!expected || cell.toInt(0, 0) != *expected)
+        const std::int32_t value = cell.toInt(0, 0);
+        if (!expected || value != *expected)
             std::abort();
     } catch (const EConvertError &) {
         if (expected)
