@@ -6,6 +6,8 @@
 #include "rtl/IntConversion.h"
 #include "rtl/RandomSource.h"
 
+#include <QShortcut>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -17,12 +19,32 @@ namespace {
 constexpr int MaxCount = 1000;
 constexpr int DigitBound = 10;
 
-[[nodiscard]] int readCount(const TEdit *edit, const QString &tooLarge)
+// A refused count is selected in its field, so that after the box the user
+// types the correction straight over it.
+[[nodiscard]] int readCount(TEdit *edit, const QString &tooLarge)
 {
-    const int count = StrToInt(edit->Text());
-    if (count > MaxCount)
-        throw Exception(tooLarge);
-    return count;
+    try {
+        const int count = StrToInt(edit->Text());
+        if (count > MaxCount)
+            throw Exception(tooLarge);
+        return count;
+    } catch (const Exception &) {
+        edit->setFocus();
+        edit->selectAll();
+        throw;
+    }
+}
+
+// A refused cell becomes the current one, in view and with the keyboard, so
+// that after the box the user types the correction at once.
+[[nodiscard]] std::int32_t readCell(TStringGrid *grid, int column, int row)
+{
+    try {
+        return grid->CellAsInteger(column, row);
+    } catch (const EConvertError &) {
+        grid->FocusCell(column, row);
+        throw;
+    }
 }
 
 } // namespace
@@ -34,6 +56,23 @@ TForm1::TForm1(QWidget *owner)
 {
     ui->setupUi(this);
     BindEvents({{QStringLiteral("Button1Click"), [this](QObject *Sender) { Button1Click(Sender); }}});
+
+    // A sum stands level with its addends however far the user scrolls.
+    TStringGrid::ScrollTogether(ui->StringGrid1, ui->StringGrid2);
+    TStringGrid::ScrollTogether(ui->StringGrid2, ui->StringGrid3);
+
+    // "Расчет" from the keyboard: Enter in a count field, Ctrl+Enter anywhere,
+    // each exactly as a click.
+    for (auto *edit : {ui->Edit1, ui->Edit2})
+        connect(edit, &QLineEdit::returnPressed, ui->Button1, &QAbstractButton::click);
+    auto *calculate = new QShortcut(this);
+    calculate->setKeys({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    connect(calculate, &QShortcut::activated, this, [this] {
+        // What is being typed into a cell counts.
+        for (auto *grid : {ui->StringGrid1, ui->StringGrid2})
+            grid->commitEdit();
+        ui->Button1->click();
+    });
 }
 
 TForm1::~TForm1() = default;
@@ -92,8 +131,8 @@ void TForm1::sumTyped(int columns, int rows)
     const GridUpdate update({ui->StringGrid3});
     for (int column = 0; column < columns; ++column) {
         for (int row = 0; row < rows; ++row) {
-            const std::int32_t first = ui->StringGrid1->CellAsInteger(column, row);
-            const std::int32_t second = ui->StringGrid2->CellAsInteger(column, row);
+            const std::int32_t first = readCell(ui->StringGrid1, column, row);
+            const std::int32_t second = readCell(ui->StringGrid2, column, row);
             ui->StringGrid3->setCellAsInteger(column, row, wrappingAdd(first, second));
         }
     }

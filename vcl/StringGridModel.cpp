@@ -28,9 +28,21 @@ int StringGridModel::rowCount(const QModelIndex &parent) const
 
 QVariant StringGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    return store_.text(index.column(), index.row());
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return store_.text(index.column(), index.row());
+    // Where the pointer is, in a matrix too big to count cells by eye.
+    if (role == Qt::ToolTipRole)
+        return QStringLiteral("Строка %1, столбец %2").arg(index.row() + 1).arg(index.column() + 1);
+    return {};
+}
+
+QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    return (orientation == Qt::Horizontal ? QStringLiteral("Столбец %1") : QStringLiteral("Строка %1")).arg(section + 1);
 }
 
 bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, int role)

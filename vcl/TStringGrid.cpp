@@ -1,9 +1,13 @@
 #include "vcl/TStringGrid.h"
 
+#include "vcl/StringGridDelegate.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -18,8 +22,10 @@ constexpr int RowPitch = 25;
 TStringGrid::TStringGrid(QWidget *parent)
     : QTableView(parent)
     , model_(new StringGridModel(this))
+    , delegate_(new StringGridDelegate(this))
 {
     setModel(model_);
+    setItemDelegate(delegate_);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(0);
@@ -87,6 +93,43 @@ void TStringGrid::setGoEditing(bool editing)
                             : QAbstractItemView::NoEditTriggers);
 }
 
+void TStringGrid::commitEdit()
+{
+    if (state() == EditingState)
+        delegate_->commitAndClose();
+}
+
+void TStringGrid::FocusCell(int column, int row)
+{
+    const QModelIndex cell = model_->index(row, column);
+    setCurrentIndex(cell);
+    scrollTo(cell);
+    setFocus();
+}
+
+void TStringGrid::ScrollTogether(TStringGrid *one, TStringGrid *other)
+{
+    for (auto [from, to] : {std::pair{one, other}, std::pair{other, one}}) {
+        connect(from->horizontalScrollBar(), &QScrollBar::valueChanged, to->horizontalScrollBar(),
+                &QScrollBar::setValue);
+        connect(from->verticalScrollBar(), &QScrollBar::valueChanged, to->verticalScrollBar(),
+                &QScrollBar::setValue);
+    }
+}
+
+// Typing opens a cell in entry, F2 or a double click in edit, where the text
+// stays as it was with the cursor at its end rather than all selected.
+bool TStringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool entry = trigger == AnyKeyPressed;
+    if (trigger != NoEditTriggers && trigger != CurrentChanged)
+        delegate_->setEntry(entry);
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && !entry && delegate_->editor() != nullptr)
+        delegate_->editor()->deselect();
+    return opened;
+}
+
 // Tab in a cell editor would otherwise open the next cell's editor, trapping
 // the keyboard in the grid; it commits the cell and moves on to the next control.
 void TStringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
@@ -107,11 +150,24 @@ void TStringGrid::keyPressEvent(QKeyEvent *event)
     } else if (goEditing() && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
                && event->modifiers() == Qt::NoModifier) {
         clearSelectedCells();
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+               && (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier) {
+        moveVertically((event->modifiers() & Qt::ShiftModifier) != 0 ? -1 : 1);
     } else {
         QTableView::keyPressEvent(event);
         return;
     }
     event->accept();
+}
+
+// Enter's move: down or up a row, staying put at the edge.
+void TStringGrid::moveVertically(int rows)
+{
+    const QModelIndex current = currentIndex();
+    const int row = std::clamp(current.row() + rows, 0, RowCount() - 1);
+    const QModelIndex target = model_->index(row, std::max(current.column(), 0));
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
 }
 
 // The selection, or the current cell when nothing is selected.

@@ -2,6 +2,8 @@
 
 #include "vcl/StringGridModel.h"
 
+class StringGridDelegate;
+
 #include <QTableView>
 
 #include <cstdint>
@@ -14,7 +16,8 @@
 // back shows their old texts again.
 // As in a spreadsheet, Ctrl+C copies the selected block as tab-separated lines;
 // where editing is on, Ctrl+V pastes such a block at the current cell and
-// Delete clears the selected cells.
+// Delete clears the selected cells. Enter moves down, Shift+Enter up; typing
+// into a cell and F2 open it as StringGridDelegate describes.
 class TStringGrid : public QTableView
 {
     Q_OBJECT
@@ -47,7 +50,15 @@ public:
     [[nodiscard]] bool goEditing() const;
     void setGoEditing(bool editing);
 
+    // Keeps what is being typed into a cell, if anything, and closes its editor.
+    void commitEdit();
+    // Makes the cell current, scrolls it into view and gives the grid the keyboard.
+    void FocusCell(int column, int row);
+    // Scrolling either grid shows the same first column and row in the other.
+    static void ScrollTogether(TStringGrid *one, TStringGrid *other);
+
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -56,8 +67,10 @@ private:
     void copySelection() const;
     void pasteAtCurrentCell();
     void clearSelectedCells();
+    void moveVertically(int rows);
 
     StringGridModel *model_;
+    StringGridDelegate *delegate_;
 };
 
 // Holds back the grids' repaints while a block of cells is written, and shows

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 #include <array>
@@ -71,6 +72,15 @@ private slots:
     void countsAboveTenAreFilledInFull_data();
     void countsAboveTenAreFilledInFull();
     void nextClickAfterAnErrorRunsAfresh();
+
+    void ctrlEnterCommitsTheCellBeingTypedAndCalculates();
+    void enterInACountFieldCalculates_data();
+    void enterInACountFieldCalculates();
+    void refusedCellIsShownWithTheKeyboardInItAfterTheBox_data();
+    void refusedCellIsShownWithTheKeyboardInItAfterTheBox();
+    void refusedCountIsSelectedWithTheKeyboardInItAfterTheBox_data();
+    void refusedCountIsSelectedWithTheKeyboardInItAfterTheBox();
+    void gridsScrollTogether();
 
 private:
     void sumOneCell(const QString &first, const QString &second);
@@ -186,6 +196,7 @@ void tst_Form1::onlyTheAddendGridsTakeTyping()
     typeIntoCell(grid(2), 4, 4, QStringLiteral("-3"));
 
     const QModelIndex cell = grid(3)->model()->index(0, 0);
+    grid(3)->scrollTo(cell); // the grids scrolled together to the last cell typed
     QTest::mouseClick(grid(3)->viewport(), Qt::LeftButton, {}, grid(3)->visualRect(cell).center());
     QTest::keyClicks(grid(3), QStringLiteral("5"));
     QTest::keyClick(grid(3), Qt::Key_F2);
@@ -466,6 +477,124 @@ void tst_Form1::nextClickAfterAnErrorRunsAfresh()
     QCOMPARE(boxes_->takeTexts(), QStringList());
     QCOMPARE(size(grid(3)), QSize(2, 2));
     QVERIFY(!grid(3)->Cells(1, 1).isEmpty());
+}
+
+// Ctrl+Enter while a cell is still being typed: the cell counts.
+void tst_Form1::ctrlEnterCommitsTheCellBeingTypedAndCalculates()
+{
+    typeIntoCell(grid(2), 0, 0, QStringLiteral("5"));
+    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
+    tick(false, true);
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("1"));
+    grid(1)->FocusCell(0, 0);
+    typeKeys(nullptr, QStringLiteral("40"));
+    QVERIFY(QApplication::focusWidget() != grid(1)); // the cell editor
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(grid(1)->Cells(0, 0), QStringLiteral("40"));
+    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("45"));
+    QCOMPARE(QApplication::focusWidget(), grid(1));
+}
+
+void tst_Form1::enterInACountFieldCalculates_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Enter in the column count") << "Edit1" << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter in the row count") << "Edit2" << int(Qt::Key_Enter)
+                                                   << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("Ctrl+Enter in the row count") << "Edit2" << int(Qt::Key_Return)
+                                                 << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
+void tst_Form1::enterInACountFieldCalculates()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    enterCounts(QStringLiteral("3"), QStringLiteral("2"));
+    tick(true, false);
+    QTest::keyClick(control<TEdit>(qPrintable(field)), static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(size(grid(3)), QSize(3, 2));
+    QVERIFY(!grid(3)->Cells(2, 1).isEmpty());
+}
+
+void tst_Form1::refusedCellIsShownWithTheKeyboardInItAfterTheBox_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("first grid") << 1;
+    QTest::newRow("second grid") << 2;
+}
+
+// Far down a big matrix, so that the cell must be scrolled to.
+void tst_Form1::refusedCellIsShownWithTheKeyboardInItAfterTheBox()
+{
+    QFETCH(int, number);
+    enterCounts(QStringLiteral("30"), QStringLiteral("40"));
+    tick(true, false);
+    calculate();
+    typeIntoCell(grid(number), 25, 33, QStringLiteral("abc"));
+    grid(1)->scrollToTop();
+    tick(false, true);
+    calculate();
+
+    QCOMPARE(boxes_->takeTexts(), QStringList{"'abc' is not a valid integer value."});
+    QTRY_COMPARE(QApplication::focusWidget(), grid(number));
+    const QModelIndex cell = grid(number)->model()->index(33, 25);
+    QCOMPARE(grid(number)->currentIndex(), cell);
+    QVERIFY(grid(number)->viewport()->rect().intersects(grid(number)->visualRect(cell)));
+    // The correction goes straight into that cell.
+    typeKeys(nullptr, QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(grid(number)->Cells(25, 33), QStringLiteral("7"));
+}
+
+void tst_Form1::refusedCountIsSelectedWithTheKeyboardInItAfterTheBox_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("column count not a number") << "x" << "2" << "Edit1";
+    QTest::newRow("column count above 1000") << "1001" << "2" << "Edit1";
+    QTest::newRow("row count not a number") << "2" << " 2 " << "Edit2";
+}
+
+void tst_Form1::refusedCountIsSelectedWithTheKeyboardInItAfterTheBox()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, rows);
+    QFETCH(QString, field);
+    enterCounts(columns, rows);
+    grid(1)->setFocus();
+    calculate();
+
+    QCOMPARE(boxes_->takeTexts().size(), 1);
+    auto *edit = control<TEdit>(qPrintable(field));
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), edit->text());
+}
+
+void tst_Form1::gridsScrollTogether()
+{
+    enterCounts(QStringLiteral("60"), QStringLiteral("80"));
+    calculate();
+    QCoreApplication::processEvents(); // the grids lay out their new size
+
+    // By the scroll bar in one grid, then by the keyboard in another.
+    grid(2)->verticalScrollBar()->setValue(30);
+    grid(2)->horizontalScrollBar()->setValue(20);
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(QPoint(grid(number)->columnAt(0), grid(number)->rowAt(0)), QPoint(20, 30));
+    grid(3)->setFocus();
+    grid(3)->setCurrentIndex(grid(3)->model()->index(30, 20));
+    QTest::keyClick(grid(3), Qt::Key_PageDown);
+    QVERIFY(grid(3)->rowAt(0) > 30);
+    for (int number = 1; number <= 2; ++number)
+        QCOMPARE(QPoint(grid(number)->columnAt(0), grid(number)->rowAt(0)), QPoint(20, grid(3)->rowAt(0)));
 }
 
 APPLICATION_TEST_MAIN(tst_Form1)

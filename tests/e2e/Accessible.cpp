@@ -224,6 +224,20 @@ QString Accessible::cell(int row, int column) const
     return Accessible(cell).name();
 }
 
+QString Accessible::header(Qt::Orientation orientation, int section) const
+{
+    AtspiTable *table = atspi_accessible_get_table_iface(object_);
+    if (table == nullptr)
+        return {};
+    GError *error = nullptr;
+    AtspiAccessible *header = orientation == Qt::Horizontal ? atspi_table_get_column_header(table, section, &error)
+                                                            : atspi_table_get_row_header(table, section, &error);
+    g_object_unref(table);
+    if (failed(error) || header == nullptr)
+        return {};
+    return Accessible(header).name();
+}
+
 QList<QStringList> Accessible::cells() const
 {
     QList<QStringList> rows;
@@ -235,4 +249,24 @@ QList<QStringList> Accessible::cells() const
         rows << texts;
     }
     return rows;
+}
+
+FocusWatcher::FocusWatcher()
+{
+    atspi_init();
+    listener_ = atspi_event_listener_new(&FocusWatcher::onEvent, this, nullptr);
+    atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+}
+
+FocusWatcher::~FocusWatcher()
+{
+    atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+    g_object_unref(listener_);
+}
+
+void FocusWatcher::onEvent(AtspiEvent *event, void *watcher)
+{
+    if (event->detail1 == 1 && event->source != nullptr)
+        static_cast<FocusWatcher *>(watcher)->focused_ = Accessible(static_cast<AtspiAccessible *>(g_object_ref(event->source)));
+    g_boxed_free(atspi_event_get_type(), event); // the listener owns the event
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 #include <QRect>
 #include <QString>
 
@@ -44,7 +45,29 @@ public:
     [[nodiscard]] int columnCount() const;
     [[nodiscard]] QString cell(int row, int column) const;
     [[nodiscard]] QList<QStringList> cells() const; // every row of cell texts
+    // The name of a column's or row's header, as a screen reader announces it with a cell.
+    [[nodiscard]] QString header(Qt::Orientation orientation, int section) const;
 
 private:
     _AtspiAccessible *object_ = nullptr;
+};
+
+// Follows the keyboard focus as a screen reader does: by the events the
+// programs on the accessibility bus send when something gains the focus.
+class FocusWatcher
+{
+public:
+    FocusWatcher();
+    ~FocusWatcher();
+    FocusWatcher(const FocusWatcher &) = delete;
+    FocusWatcher &operator=(const FocusWatcher &) = delete;
+
+    // What gained the focus last (events arrive while the event loop runs).
+    [[nodiscard]] const Accessible &focused() const { return focused_; }
+
+private:
+    static void onEvent(struct _AtspiEvent *event, void *watcher);
+
+    struct _AtspiEventListener *listener_ = nullptr;
+    Accessible focused_;
 };

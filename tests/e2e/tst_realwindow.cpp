@@ -90,6 +90,7 @@ private:
     [[nodiscard]] Accessible control(const QString &role, const QString &name) const;
     [[nodiscard]] Accessible grid(const QString &name) const { return control(QStringLiteral("table"), name); }
     [[nodiscard]] QString focusedControl() const;
+    [[nodiscard]] QString focusedName() const;
     [[nodiscard]] Accessible alert() const;
     void keys(const QStringList &keys) const;
     void type(const QString &text) const;
@@ -98,6 +99,7 @@ private:
 
     std::unique_ptr<VirtualDesktop> desktop_;
     std::unique_ptr<Program> program_;
+    std::unique_ptr<FocusWatcher> focus_;
 };
 
 void tst_RealWindow::initTestCase()
@@ -106,6 +108,7 @@ void tst_RealWindow::initTestCase()
     const QString failure = desktop_->start(QSize(2000, 1500));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
+    focus_ = std::make_unique<FocusWatcher>();
 }
 
 void tst_RealWindow::init()
@@ -150,6 +153,13 @@ QString tst_RealWindow::focusedControl() const
     }
     const Accessible table = focused.role() == QLatin1String("table cell") ? focused.parent() : focused;
     return table.name();
+}
+
+// The name of whatever gained the keyboard last, such as a cell's editor,
+// which is no child of its grid: a screen reader hears of it by its focus event.
+QString tst_RealWindow::focusedName() const
+{
+    return focus_->focused().name();
 }
 
 Accessible tst_RealWindow::alert() const
@@ -246,18 +256,21 @@ void tst_RealWindow::typicalClickFillsThreeByTwoWithDigitsAndSums()
 }
 
 // Counts, mode, "Расчет", every sum, then a refused cell: its box read and
-// closed, and what stays on screen - all with the keyboard alone.
+// closed, the cell shown, corrected and summed - all with the keyboard alone,
+// typed as in a spreadsheet, where an arrow key commits a cell and moves on.
 void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
 {
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
     type(QStringLiteral("2147483647"));
-    keys({QStringLiteral("Return"), QStringLiteral("Right")});
+    // The cell being typed into says which it is.
+    QTRY_COMPARE_WITH_TIMEOUT(focusedName(), QStringLiteral("Первое слагаемое, строка 1, столбец 1"), Timeout);
+    keys({QStringLiteral("Right")});
     type(QStringLiteral("1"));
-    keys({QStringLiteral("Return"), QStringLiteral("Tab")});
+    keys({QStringLiteral("Tab")});
     type(QStringLiteral("1"));
-    keys({QStringLiteral("Return"), QStringLiteral("Right")});
+    keys({QStringLiteral("Right")});
     type(QStringLiteral("-5"));
-    keys({QStringLiteral("Return"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), ColumnPrompt, Timeout);
     type(QStringLiteral("2"));
     keys({QStringLiteral("Tab")});
@@ -272,12 +285,15 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}), Timeout);
     QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "1"}}));
     QCOMPARE(grid(SecondGrid).cells(), (Texts{{"1", "-5"}}));
+    // A cell is announced with its column and row, though the headers are hidden.
+    QCOMPARE(grid(SumGrid).header(Qt::Horizontal, 1), QStringLiteral("Столбец 2"));
+    QCOMPARE(grid(SumGrid).header(Qt::Vertical, 0), QStringLiteral("Строка 1"));
 
     // Back to the first grid, whose current cell is still the second one.
     keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")});
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
     type(QStringLiteral("7 "));
-    keys({QStringLiteral("Return"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), Calculate, Timeout);
     keys({QStringLiteral("Return")});
 
@@ -294,12 +310,34 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     QCOMPARE(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}));
     QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "7 "}}));
 
-    // The keyboard still reaches the window: the next press runs the command afresh.
-    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), Calculate, Timeout);
-    keys({QStringLiteral("space")});
+    // The keyboard is in the refused cell: the correction goes straight in, and
+    // Ctrl+Enter commits it and runs the command afresh.
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
+    type(QStringLiteral("7"));
+    keys({QStringLiteral("ctrl+Return")});
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "2"}}), Timeout);
+    QVERIFY(alert().isNull());
+
+    // A refused count: after the box the keyboard is in its field, so Enter
+    // there runs the command again once it is retyped. The third column is
+    // still empty, so this time the sum stops there.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), ColumnPrompt, Timeout);
+    type(QStringLiteral("x"));
+    keys({QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(!alert().isNull(), Timeout);
     keys({QStringLiteral("Escape")});
     QTRY_VERIFY_WITH_TIMEOUT(alert().isNull(), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), ColumnPrompt, Timeout);
+    type(QStringLiteral("3"));
+    keys({QStringLiteral("Return")});
+    QTRY_VERIFY_WITH_TIMEOUT(!alert().isNull(), Timeout);
+    QCOMPARE(grid(SumGrid).columnCount(), 3);
+    QCOMPARE(alert().find([](const Accessible &a) { return a.role() == QLatin1String("label"); }).name(),
+             QStringLiteral("'' is not a valid integer value."));
+    keys({QStringLiteral("Escape")});
+    QTRY_VERIFY_WITH_TIMEOUT(alert().isNull(), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
 }
 
 void tst_RealWindow::closingTheWindowEndsTheProgramWithExitCodeZero()

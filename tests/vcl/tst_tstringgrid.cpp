@@ -1,5 +1,6 @@
 #include "vcl/TStringGrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -83,6 +84,10 @@ private slots:
     void cellsWrittenInAnUpdateAreShownAsOneBlock();
     void anUpdateCutShortByAnErrorStillShowsWhatWasWritten();
     void typingIntoACellReplacesItsText();
+    void keysLeaveACellAsInASpreadsheet_data();
+    void keysLeaveACellAsInASpreadsheet();
+    void enterStaysAtTheLastRow();
+    void screenReadersHearWhereTheyAre();
     void typingChangesNothingWithoutEditing();
     void tabLeavesTheGrid();
     void tabInACellEditorCommitsAndLeavesTheGrid();
@@ -200,11 +205,104 @@ void tst_TStringGrid::typingIntoACellReplacesItsText()
     GridWindow::press(Qt::Key_Return);
     QCOMPARE(w.grid->Cells(1, 2), QStringLiteral("-42"));
     QCOMPARE(w.shown(1, 2), QStringLiteral("-42"));
-    QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(2, 1));
 
+    w.clickCell(1, 2);
     GridWindow::type(QStringLiteral("7"));
     GridWindow::press(Qt::Key_Return);
     QCOMPARE(w.grid->Cells(1, 2), QStringLiteral("7"));
+}
+
+// From cell (1, 1) of a 3 x 3 grid holding "old": open it by typing "5" or
+// with F2 then "5", press a key, and see what the cell holds and where the grid
+// stands. A key that stays in the text is followed by "x" and Enter.
+void tst_TStringGrid::keysLeaveACellAsInASpreadsheet_data()
+{
+    QTest::addColumn<bool>("byTyping");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("current");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("entry, Right") << true << int(Qt::Key_Right) << none << "5" << QPoint(2, 1);
+    QTest::newRow("entry, Left") << true << int(Qt::Key_Left) << none << "5" << QPoint(0, 1);
+    QTest::newRow("entry, Up") << true << int(Qt::Key_Up) << none << "5" << QPoint(1, 0);
+    QTest::newRow("entry, Down") << true << int(Qt::Key_Down) << none << "5" << QPoint(1, 2);
+    QTest::newRow("entry, Enter") << true << int(Qt::Key_Return) << none << "5" << QPoint(1, 2);
+    QTest::newRow("entry, keypad Enter") << true << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                         << "5" << QPoint(1, 2);
+    QTest::newRow("entry, Shift+Enter") << true << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                        << "5" << QPoint(1, 0);
+    QTest::newRow("entry, Escape") << true << int(Qt::Key_Escape) << none << "old" << QPoint(1, 1);
+    QTest::newRow("edit, Left stays in the text") << false << int(Qt::Key_Left) << none << "oldx5" << QPoint(1, 2);
+    QTest::newRow("edit, Home stays in the text") << false << int(Qt::Key_Home) << none << "xold5" << QPoint(1, 2);
+    QTest::newRow("edit, Up") << false << int(Qt::Key_Up) << none << "old5" << QPoint(1, 0);
+    QTest::newRow("edit, Down") << false << int(Qt::Key_Down) << none << "old5" << QPoint(1, 2);
+    QTest::newRow("edit, Enter") << false << int(Qt::Key_Return) << none << "old5" << QPoint(1, 2);
+}
+
+void tst_TStringGrid::keysLeaveACellAsInASpreadsheet()
+{
+    QFETCH(bool, byTyping);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QPoint, current);
+
+    GridWindow w(true);
+    w.grid->setColCount(3);
+    w.grid->setRowCount(3);
+    QVERIFY(w.show());
+    w.grid->setCells(1, 1, QStringLiteral("old"));
+    w.clickCell(1, 1);
+    if (!byTyping)
+        GridWindow::press(Qt::Key_F2);
+    GridWindow::type(QStringLiteral("5"));
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    if (QApplication::focusWidget() != w.grid) { // still in the text
+        GridWindow::type(QStringLiteral("x"));
+        GridWindow::press(Qt::Key_Return);
+    }
+    QCOMPARE(QApplication::focusWidget(), w.grid);
+    QCOMPARE(w.grid->Cells(1, 1), text);
+    QCOMPARE(QPoint(w.grid->currentIndex().column(), w.grid->currentIndex().row()), current);
+}
+
+void tst_TStringGrid::enterStaysAtTheLastRow()
+{
+    GridWindow w(true);
+    w.grid->setRowCount(2);
+    QVERIFY(w.show());
+    w.clickCell(0, 1);
+    GridWindow::type(QStringLiteral("1"));
+    GridWindow::press(Qt::Key_Return);
+    GridWindow::press(Qt::Key_Return);
+    QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(1, 0));
+    QCOMPARE(w.grid->RowCount(), 2);
+    QCOMPARE(w.grid->Cells(0, 1), QStringLiteral("1"));
+}
+
+// The headers stay hidden, but a cell's column and row are named for a
+// screen reader, and so is the cell being typed into.
+void tst_TStringGrid::screenReadersHearWhereTheyAre()
+{
+    GridWindow w(true);
+    w.grid->setAccessibleName(QStringLiteral("Первое слагаемое"));
+    QVERIFY(w.show());
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(w.grid);
+    QVERIFY(grid != nullptr && grid->tableInterface() != nullptr);
+    QAccessibleTableCellInterface *cell = grid->tableInterface()->cellAt(1, 2)->tableCellInterface();
+    QVERIFY(cell != nullptr);
+    QCOMPARE(cell->columnHeaderCells().value(0)->text(QAccessible::Name), QStringLiteral("Столбец 3"));
+    QCOMPARE(cell->rowHeaderCells().value(0)->text(QAccessible::Name), QStringLiteral("Строка 2"));
+    QVERIFY(w.grid->horizontalHeader()->isHidden() && w.grid->verticalHeader()->isHidden());
+    QCOMPARE(w.grid->model()->index(1, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("Строка 2, столбец 3"));
+
+    w.clickCell(2, 1);
+    GridWindow::type(QStringLiteral("7"));
+    QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    QCOMPARE(editor->role(), QAccessible::EditableText);
+    QCOMPARE(editor->text(QAccessible::Name), QStringLiteral("Первое слагаемое, строка 2, столбец 3"));
 }
 
 void tst_TStringGrid::typingChangesNothingWithoutEditing()

@@ -1,0 +1,65 @@
+#include "vcl/StringGridDelegate.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+StringGridDelegate::StringGridDelegate(QAbstractItemView *grid)
+    : QStyledItemDelegate(grid)
+    , grid_(grid)
+{
+}
+
+void StringGridDelegate::commitAndClose()
+{
+    if (editor_.isNull())
+        return;
+    QLineEdit *editor = editor_;
+    emit commitData(editor);
+    emit closeEditor(editor, NoHint);
+}
+
+// A screen reader user typing into a cell hears which cell it is.
+QWidget *StringGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    editor->setAccessibleName(QStringLiteral("%1, строка %2, столбец %3")
+                                  .arg(grid_->accessibleName())
+                                  .arg(index.row() + 1)
+                                  .arg(index.column() + 1));
+    editor_ = qobject_cast<QLineEdit *>(editor);
+    return editor;
+}
+
+bool StringGridDelegate::movesOut(int key) const
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return entry_;
+    default:
+        return false;
+    }
+}
+
+bool StringGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && object == editor_) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) && movesOut(key->key())) {
+            commitAndClose();
+            QKeyEvent move(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(grid_, &move);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}

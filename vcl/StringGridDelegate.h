@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class QLineEdit;
+
+// Edits a grid's cells the way spreadsheets do. A cell opened by typing is in
+// entry: the arrow keys commit it and move to the neighbour. A cell opened with
+// F2 or a double click is in edit: its text is kept, Left and Right move within
+// it, Up and Down commit and move. In both, Enter commits and moves down
+// (Shift+Enter up), Escape brings the old text back. The moves themselves are
+// the grid's: the key goes on to it once the cell is committed.
+class StringGridDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit StringGridDelegate(QAbstractItemView *grid);
+
+    // Says how the next cell opened was opened.
+    void setEntry(bool entry) { entry_ = entry; }
+    // The open cell editor, if any.
+    [[nodiscard]] QLineEdit *editor() const { return editor_; }
+    // Keeps what the open editor holds and closes it.
+    void commitAndClose();
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    [[nodiscard]] bool movesOut(int key) const;
+
+    QAbstractItemView *grid_;
+    bool entry_ = false;
+    // Made in a const override; remembered for the grid's keyboard handling.
+    mutable QPointer<QLineEdit> editor_;
+};
