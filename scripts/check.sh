@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The deeper checks CI runs after the tests; any finding fails:
 #   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   2. the conversion fuzzed against an independent reference for FUZZ_SECONDS (30),
+#   2. the conversion fuzzed against an independent reference, and the TSV/CSV reader against
+#      its own writer, for FUZZ_SECONDS (30) each,
 #   3. clang-tidy and cppcheck over our sources,
 #   4. the README's run command on a fresh minimal Debian 12: it must install all the program
 #      needs and build it, and nothing that only the tests need may stand in its way.
@@ -22,18 +23,23 @@ cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure
 
-echo "== Fuzzing the conversion for ${FUZZ_SECONDS:-30} s"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMATRIX_SUM_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target fuzz_strtoint
-cp tests/fuzz/corpus/* "$corpus"/
-# A failing input is saved in build-fuzz/ for replaying: build-fuzz/tests/fuzz/fuzz_strtoint FILE
-if ! build-fuzz/tests/fuzz/fuzz_strtoint -max_total_time="${FUZZ_SECONDS:-30}" -max_len=256 \
-    -artifact_prefix=build-fuzz/ "$corpus" >build-fuzz/fuzz.log 2>&1; then
-    tail -n 40 build-fuzz/fuzz.log
-    exit 1
-fi
-tail -n 1 build-fuzz/fuzz.log
+# Each target with its seed corpus: the conversion, then the TSV/CSV reader.
+for target in strtoint:corpus delimitedtext:corpus-delimitedtext; do
+    name="fuzz_${target%%:*}"
+    echo "== Fuzzing ${name} for ${FUZZ_SECONDS:-30} s"
+    cmake --build build-fuzz --target "$name"
+    rm -rf "${corpus:?}"/*
+    cp "tests/fuzz/${target#*:}"/* "$corpus"/
+    # A failing input is saved in build-fuzz/ for replaying: build-fuzz/tests/fuzz/NAME FILE
+    if ! "build-fuzz/tests/fuzz/$name" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=256 \
+        -artifact_prefix=build-fuzz/ "$corpus" >"build-fuzz/$name.log" 2>&1; then
+        tail -n 40 "build-fuzz/$name.log"
+        exit 1
+    fi
+    tail -n 1 "build-fuzz/$name.log"
+done
 
 echo "== Static analysis"
 build

@@ -1,0 +1,140 @@
+#include "rtl/DelimitedText.h"
+
+#include <QTest>
+
+using DelimitedText::Rows;
+
+class tst_DelimitedText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsWhatSpreadsheetsWrite_data();
+    void readsWhatSpreadsheetsWrite();
+    void detectsTheSeparator_data();
+    void detectsTheSeparator();
+    void quotesOnlyFieldsThatNeedIt_data();
+    void quotesOnlyFieldsThatNeedIt();
+    void whatIsWrittenReadsBackTheSame_data();
+    void whatIsWrittenReadsBackTheSame();
+    void stopsAtTheFirstRowOrColumnPastTheLimits_data();
+    void stopsAtTheFirstRowOrColumnPastTheLimits();
+};
+
+void tst_DelimitedText::readsWhatSpreadsheetsWrite_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<Rows>("rows");
+
+    QTest::newRow("tabs, LF") << "1\t2\n3\t4" << "\t" << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("CRLF and a last line end") << "1,2\r\n3,4\r\n" << "," << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("CR alone") << "1\r2\r" << "," << Rows{{"1"}, {"2"}};
+    QTest::newRow("byte-order mark") << QStringLiteral("\uFEFF1;2\r\n") << ";" << Rows{{"1", "2"}};
+    QTest::newRow("decimal commas beside semicolons") << "1,5;2\r\n" << ";" << Rows{{"1,5", "2"}};
+    QTest::newRow("quoted separator") << "\"1,5\",2" << "," << Rows{{"1,5", "2"}};
+    QTest::newRow("quoted quotes") << "\"say \"\"hi\"\"\",x" << "," << Rows{{"say \"hi\"", "x"}};
+    QTest::newRow("quoted line breaks") << "\"a\r\nb\",c\nd" << "," << Rows{{"a\r\nb", "c"}, {"d"}};
+    QTest::newRow("empty fields and lines") << ",\n\n," << "," << Rows{{"", ""}, {""}, {"", ""}};
+    QTest::newRow("ragged rows") << "1\t2\t3\n4" << "\t" << Rows{{"1", "2", "3"}, {"4"}};
+    QTest::newRow("spaces kept") << " 7 ,$A" << "," << Rows{{" 7 ", "$A"}};
+    QTest::newRow("nothing") << "" << "," << Rows{};
+    QTest::newRow("one line end") << "\n" << "," << Rows{{""}};
+    QTest::newRow("unclosed quote takes the rest") << "\"1,\n2" << "," << Rows{{"1,\n2"}};
+}
+
+void tst_DelimitedText::readsWhatSpreadsheetsWrite()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    QFETCH(Rows, rows);
+    const DelimitedText::Parsed parsed = DelimitedText::parse(text, separator.front(), 1000, 1000);
+    QCOMPARE(parsed.rows, rows);
+    QVERIFY(!parsed.tooLarge);
+}
+
+void tst_DelimitedText::detectsTheSeparator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("tab") << "1,5\t2;3" << "\t";
+    QTest::newRow("semicolon over the decimal comma") << "1,5;2" << ";";
+    QTest::newRow("comma") << "1,2" << ",";
+    QTest::newRow("quoted tab does not count") << "\"a\tb\",c" << ",";
+    QTest::newRow("only the first line counts") << "1\n2\t3" << "\t";
+    QTest::newRow("a single column reads as tab-separated") << "1\n2" << "\t";
+}
+
+void tst_DelimitedText::detectsTheSeparator()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    QCOMPARE(DelimitedText::detectSeparator(text), separator.front());
+}
+
+void tst_DelimitedText::quotesOnlyFieldsThatNeedIt_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << Rows{{"1", "-2"}, {"$A", " 3"}} << "," << "1,-2\r\n$A, 3\r\n";
+    QTest::newRow("separator") << Rows{{"1,5", "2"}} << "," << "\"1,5\",2\r\n";
+    QTest::newRow("comma in TSV needs none") << Rows{{"1,5", "2"}} << "\t" << "1,5\t2\r\n";
+    QTest::newRow("quote") << Rows{{"a\"b"}} << "," << "\"a\"\"b\"\r\n";
+    QTest::newRow("line break") << Rows{{"a\nb"}} << "\t" << "\"a\nb\"\r\n";
+    QTest::newRow("empty") << Rows{{"", ""}} << "," << ",\r\n";
+}
+
+void tst_DelimitedText::quotesOnlyFieldsThatNeedIt()
+{
+    QFETCH(Rows, rows);
+    QFETCH(QString, separator);
+    QFETCH(QString, text);
+    QCOMPARE(DelimitedText::write(rows, separator.front()), text);
+}
+
+void tst_DelimitedText::whatIsWrittenReadsBackTheSame_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("CSV") << ",";
+    QTest::newRow("TSV") << "\t";
+    QTest::newRow("semicolons") << ";";
+}
+
+void tst_DelimitedText::whatIsWrittenReadsBackTheSame()
+{
+    QFETCH(QString, separator);
+    const Rows rows{{"1", "", "\"", "a,b;c\td"},
+                    {QStringLiteral("\uFEFF"), "\r\n", "\r", " x "},
+                    {"", "", "", ""},
+                    {"пять", "\"\"", "007", "-0"}};
+    QStringList first{QStringLiteral("\uFEFFmark")};
+    for (const Rows &written : {rows, Rows{first}}) {
+        const QString text = DelimitedText::write(written, separator.front());
+        QCOMPARE(DelimitedText::parse(text, separator.front(), 10, 10).rows, written);
+    }
+}
+
+void tst_DelimitedText::stopsAtTheFirstRowOrColumnPastTheLimits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("fits exactly") << "1,2\n3,4\n" << false;
+    QTest::newRow("a third row") << "1,2\n3,4\n5" << true;
+    QTest::newRow("a third column") << "1,2,3" << true;
+    QTest::newRow("an empty third column") << "1,2," << true;
+    QTest::newRow("a huge text past the limits")
+        << QString(QStringLiteral("1,2\n")).repeated(1'000'000) << true;
+}
+
+void tst_DelimitedText::stopsAtTheFirstRowOrColumnPastTheLimits()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, tooLarge);
+    const DelimitedText::Parsed parsed = DelimitedText::parse(text, u',', 2, 2);
+    QCOMPARE(parsed.tooLarge, tooLarge);
+    QVERIFY(parsed.rows.size() <= 2);
+}
+
+QTEST_GUILESS_MAIN(tst_DelimitedText)
+#include "tst_delimitedtext.moc"
