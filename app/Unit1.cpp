@@ -2,6 +2,9 @@
 
 #include "ui_Unit1.h"
 
+#include "app/MatrixEditing.h"
+#include "app/MatrixWindow.h"
+
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 #include "rtl/RandomSource.h"
@@ -14,9 +17,6 @@
 
 namespace {
 
-// Counts up to this are filled and summed in full; a larger one would only
-// make the window unusable for minutes and is refused.
-constexpr int MaxCount = 1000;
 constexpr int DigitBound = 10;
 
 // A refused count is selected in its field, so that after the box the user
@@ -56,6 +56,8 @@ TForm1::TForm1(QWidget *owner)
 {
     ui->setupUi(this);
     BindEvents({{QStringLiteral("Button1Click"), [this](QObject *Sender) { Button1Click(Sender); }}});
+
+    new MatrixEditing(this, {{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2});
 
     // A sum stands level with its addends however far the user scrolls.
     TStringGrid::ScrollTogether(ui->StringGrid1, ui->StringGrid2);

@@ -49,7 +49,10 @@ bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, i
 {
     if (!index.isValid() || role != Qt::EditRole || !editable_)
         return false;
-    setText(index.column(), index.row(), value.toString());
+    if (editHandler_)
+        editHandler_(index.column(), index.row(), value.toString());
+    else
+        setText(index.column(), index.row(), value.toString());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <functional>
 
 // The cells a grid shows: its visible size over a store that also keeps the
 // texts of hidden cells. Texts are made only for the cells the view asks for.
@@ -29,6 +30,10 @@ public:
         cellChanged(column, row);
     }
     [[nodiscard]] std::int32_t toInt(int column, int row) const { return store_.toInt(column, row); }
+
+    // Where text typed into a cell goes, instead of straight into the cell.
+    using EditHandler = std::function<void(int column, int row, const QString &text)>;
+    void setEditHandler(EditHandler handler) { editHandler_ = std::move(handler); }
 
     [[nodiscard]] bool editable() const { return editable_; }
     void setEditable(bool editable) { editable_ = editable; }
@@ -55,6 +60,7 @@ private:
     int columns_;
     int rows_;
     bool editable_ = false;
+    EditHandler editHandler_;
     int batchDepth_ = 0;
     bool batchChanged_ = false;
 };

@@ -1,6 +1,7 @@
 #include "vcl/TApplication.h"
 
 #include "rtl/Exceptions.h"
+#include "vcl/TForm.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -94,9 +96,32 @@ void TApplication::HandleException(const std::exception_ptr &error)
     ShowException(message);
 }
 
+void TApplication::CallHandler(const std::function<void()> &handler)
+{
+    std::exception_ptr error;
+    try {
+        handler();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Shown outside the catch block: the box runs a nested event loop.
+    if (error)
+        HandleException(error);
+}
+
 void TApplication::ShowException(const QString &message)
 {
-    const QPointer<QWidget> owner = QApplication::activeWindow();
+    // Right after a dialog has closed, with no window manager to hand the
+    // keyboard back, no window is active: the box then belongs to the form.
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    if (owner.isNull()) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto form = std::find_if(windows.begin(), windows.end(), [](const QWidget *window) {
+            return window->isVisible() && qobject_cast<const TForm *>(window) != nullptr;
+        });
+        if (form != windows.end())
+            owner = *form;
+    }
     QMessageBox box(QMessageBox::Critical, Title(), DisplayedMessage(message), QMessageBox::Ok, owner);
     // The message quotes what the user typed; never let that be read as markup.
     box.setTextFormat(Qt::PlainText);

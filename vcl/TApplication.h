@@ -4,6 +4,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
 
     // The default error display: a modal stop box with the error's message.
     static void HandleException(const std::exception_ptr &error);
+    // Runs an event handler of ours; whatever it throws is caught here, before
+    // it can reach Qt's event delivery, and shown by HandleException.
+    static void CallHandler(const std::function<void()> &handler);
     static void ShowException(const QString &message);
     // The message as the box shows it: a full stop is added unless the last
     // character already sorts at or before ".".

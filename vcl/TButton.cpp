@@ -2,8 +2,6 @@
 
 #include "vcl/TApplication.h"
 
-#include <exception>
-
 TButton::TButton(QWidget *parent)
     : QPushButton(parent)
 {
@@ -12,15 +10,6 @@ TButton::TButton(QWidget *parent)
 
 void TButton::dispatchClick()
 {
-    if (!OnClick)
-        return;
-    std::exception_ptr error;
-    try {
-        OnClick(this);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // Shown outside the catch block: the box runs a nested event loop.
-    if (error)
-        TApplication::HandleException(error);
+    if (OnClick)
+        TApplication::CallHandler([this] { OnClick(this); });
 }

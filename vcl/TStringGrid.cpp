@@ -2,8 +2,6 @@
 
 #include "vcl/StringGridDelegate.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -143,21 +141,13 @@ void TStringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHin
 
 void TStringGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Copy)) {
-        copySelection();
-    } else if (goEditing() && event->matches(QKeySequence::Paste)) {
-        pasteAtCurrentCell();
-    } else if (goEditing() && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
-               && event->modifiers() == Qt::NoModifier) {
-        clearSelectedCells();
-    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-               && (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier) {
         moveVertically((event->modifiers() & Qt::ShiftModifier) != 0 ? -1 : 1);
-    } else {
-        QTableView::keyPressEvent(event);
+        event->accept();
         return;
     }
-    event->accept();
+    QTableView::keyPressEvent(event);
 }
 
 // Enter's move: down or up a row, staying put at the edge.
@@ -170,65 +160,20 @@ void TStringGrid::moveVertically(int rows)
     scrollTo(target);
 }
 
-// The selection, or the current cell when nothing is selected.
-QModelIndexList TStringGrid::selectedCells() const
+// The bounding block of the selection, or the current cell when nothing is selected.
+QRect TStringGrid::Selection() const
 {
-    QModelIndexList cells = selectionModel()->selectedIndexes();
-    if (cells.isEmpty() && currentIndex().isValid())
-        cells << currentIndex();
-    return cells;
+    QRect block;
+    for (const QModelIndex &cell : selectionModel()->selectedIndexes())
+        block |= QRect(cell.column(), cell.row(), 1, 1);
+    if (block.isNull() && currentIndex().isValid())
+        block = QRect(currentIndex().column(), currentIndex().row(), 1, 1);
+    return block;
 }
 
-void TStringGrid::copySelection() const
+void TStringGrid::setOnSetEditText(EditTextHandler handler)
 {
-    const QModelIndexList cells = selectedCells();
-    if (cells.isEmpty())
-        return;
-    int top = cells.front().row();
-    int bottom = top;
-    int left = cells.front().column();
-    int right = left;
-    for (const QModelIndex &cell : cells) {
-        top = std::min(top, cell.row());
-        bottom = std::max(bottom, cell.row());
-        left = std::min(left, cell.column());
-        right = std::max(right, cell.column());
-    }
-    QStringList lines;
-    for (int row = top; row <= bottom; ++row) {
-        QStringList texts;
-        for (int column = left; column <= right; ++column)
-            texts << Cells(column, row);
-        lines << texts.join(u'\t');
-    }
-    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
-}
-
-// Fills cells rightwards and downwards from the current one; what would fall
-// outside the grid is dropped rather than written to hidden cells.
-void TStringGrid::pasteAtCurrentCell()
-{
-    const QModelIndex start = currentIndex();
-    if (!start.isValid())
-        return;
-    QString text = QGuiApplication::clipboard()->text();
-    text.remove(u'\r');
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    const QStringList lines = text.split(u'\n');
-    const GridUpdate update({this});
-    for (qsizetype line = 0; line < lines.size() && start.row() + line < RowCount(); ++line) {
-        const QStringList texts = lines[line].split(u'\t');
-        for (qsizetype field = 0; field < texts.size() && start.column() + field < ColCount(); ++field)
-            setCells(start.column() + static_cast<int>(field), start.row() + static_cast<int>(line), texts[field]);
-    }
-}
-
-void TStringGrid::clearSelectedCells()
-{
-    const GridUpdate update({this});
-    for (const QModelIndex &cell : selectedCells())
-        setCells(cell.column(), cell.row(), QString());
+    model_->setEditHandler(std::move(handler));
 }
 
 GridUpdate::GridUpdate(std::initializer_list<TStringGrid *> grids)

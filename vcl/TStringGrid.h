@@ -14,10 +14,8 @@ class StringGridDelegate;
 // Its size (ColCount x RowCount, at least 1 x 1) only chooses which cells are
 // shown; the texts live in a cell store, so shrinking hides cells and growing
 // back shows their old texts again.
-// As in a spreadsheet, Ctrl+C copies the selected block as tab-separated lines;
-// where editing is on, Ctrl+V pastes such a block at the current cell and
-// Delete clears the selected cells. Enter moves down, Shift+Enter up; typing
-// into a cell and F2 open it as StringGridDelegate describes.
+// As in a spreadsheet, Enter moves down, Shift+Enter up; typing into a cell and
+// F2 open it as StringGridDelegate describes.
 class TStringGrid : public QTableView
 {
     Q_OBJECT
@@ -50,6 +48,15 @@ public:
     [[nodiscard]] bool goEditing() const;
     void setGoEditing(bool editing);
 
+    // The selected block as (column, row, columns, rows), or the current cell
+    // when nothing is selected; null when there is neither.
+    [[nodiscard]] QRect Selection() const;
+
+    // What the user typed into a cell goes to this handler, which writes it
+    // (or not); without one it is written at once.
+    using EditTextHandler = StringGridModel::EditHandler;
+    void setOnSetEditText(EditTextHandler handler);
+
     // Keeps what is being typed into a cell, if anything, and closes its editor.
     void commitEdit();
     // Makes the cell current, scrolls it into view and gives the grid the keyboard.
@@ -63,10 +70,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    [[nodiscard]] QModelIndexList selectedCells() const;
-    void copySelection() const;
-    void pasteAtCurrentCell();
-    void clearSelectedCells();
     void moveVertically(int rows);
 
     StringGridModel *model_;

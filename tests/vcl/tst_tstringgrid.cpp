@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -39,13 +38,6 @@ public:
     {
         const QModelIndex cell = grid->model()->index(row, column);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(cell).center());
-    }
-
-    void fill(const QList<QStringList> &rows) const
-    {
-        for (int row = 0; row < rows.size(); ++row)
-            for (int column = 0; column < rows[row].size(); ++column)
-                grid->setCells(column, row, rows[row][column]);
     }
 
     // Sends each key to whatever has the focus, as a keyboard does.
@@ -92,10 +84,8 @@ private slots:
     void tabLeavesTheGrid();
     void tabInACellEditorCommitsAndLeavesTheGrid();
     void escapeInACellEditorKeepsTheOldText();
-    void copyPutsTheSelectedBlockOnTheClipboard();
-    void pasteFillsFromTheCurrentCellUpToTheEdge();
-    void deleteClearsTheSelectedCellsOnlyWhereEditingIsOn_data();
-    void deleteClearsTheSelectedCellsOnlyWhereEditingIsOn();
+    void selectionIsTheSelectedBlockOrTheCurrentCell();
+    void typedTextGoesToTheHandlerWhenThereIsOne();
 };
 
 void tst_TStringGrid::startsAsFiveByFiveDataCellsWithoutHeaders()
@@ -291,10 +281,9 @@ void tst_TStringGrid::screenReadersHearWhereTheyAre()
     QVERIFY(w.show());
     QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(w.grid);
     QVERIFY(grid != nullptr && grid->tableInterface() != nullptr);
-    QAccessibleTableCellInterface *cell = grid->tableInterface()->cellAt(1, 2)->tableCellInterface();
-    QVERIFY(cell != nullptr);
-    QCOMPARE(cell->columnHeaderCells().value(0)->text(QAccessible::Name), QStringLiteral("Столбец 3"));
-    QCOMPARE(cell->rowHeaderCells().value(0)->text(QAccessible::Name), QStringLiteral("Строка 2"));
+    // (Read through the table: Qt 6.4's header cell interfaces are made afresh on each call and never freed.)
+    QCOMPARE(grid->tableInterface()->columnDescription(2), QStringLiteral("Столбец 3"));
+    QCOMPARE(grid->tableInterface()->rowDescription(1), QStringLiteral("Строка 2"));
     QVERIFY(w.grid->horizontalHeader()->isHidden() && w.grid->verticalHeader()->isHidden());
     QCOMPARE(w.grid->model()->index(1, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("Строка 2, столбец 3"));
 
@@ -358,66 +347,31 @@ void tst_TStringGrid::escapeInACellEditorKeepsTheOldText()
     QCOMPARE(w.grid->Cells(0, 0), QStringLiteral("5"));
 }
 
-void tst_TStringGrid::copyPutsTheSelectedBlockOnTheClipboard()
-{
-    GridWindow w(false);
-    QVERIFY(w.show());
-    w.fill({{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}});
-
-    w.clickCell(2, 1);
-    w.clickCell(1, 2, Qt::ShiftModifier);
-    QTest::keyClick(w.grid, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("5\t6\n8\t9"));
-
-    w.clickCell(0, 0);
-    QTest::keyClick(w.grid, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
-}
-
-void tst_TStringGrid::pasteFillsFromTheCurrentCellUpToTheEdge()
+void tst_TStringGrid::selectionIsTheSelectedBlockOrTheCurrentCell()
 {
     GridWindow w(true);
     QVERIFY(w.show());
-    w.grid->setColCount(3);
-    w.grid->setRowCount(2);
-
-    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\r\n4\r\n5\t6\r\n"));
-    w.clickCell(1, 0);
-    QTest::keyClick(w.grid, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(w.grid->Cells(1, 0), QStringLiteral("1"));
-    QCOMPARE(w.grid->Cells(2, 0), QStringLiteral("2"));
-    QCOMPARE(w.grid->Cells(1, 1), QStringLiteral("4"));
-    QCOMPARE(w.grid->Cells(2, 1), QString());
-    QCOMPARE(w.grid->Cells(3, 0), QString());
-    QCOMPARE(w.grid->Cells(1, 2), QString());
-    QCOMPARE(w.grid->Cells(0, 0), QString());
+    w.clickCell(2, 1);
+    QCOMPARE(w.grid->Selection(), QRect(2, 1, 1, 1));
+    w.clickCell(1, 3, Qt::ShiftModifier);
+    QCOMPARE(w.grid->Selection(), QRect(1, 1, 2, 3));
+    w.grid->clearSelection();
+    QCOMPARE(w.grid->Selection(), QRect(1, 3, 1, 1));
 }
 
-void tst_TStringGrid::deleteClearsTheSelectedCellsOnlyWhereEditingIsOn_data()
+void tst_TStringGrid::typedTextGoesToTheHandlerWhenThereIsOne()
 {
-    QTest::addColumn<bool>("editing");
-    QTest::newRow("editing") << true;
-    QTest::newRow("read-only") << false;
-}
-
-void tst_TStringGrid::deleteClearsTheSelectedCellsOnlyWhereEditingIsOn()
-{
-    QFETCH(bool, editing);
-    GridWindow w(editing);
+    GridWindow w(true);
     QVERIFY(w.show());
-    w.fill({{"1", "2"}, {"3", "4"}});
-
-    w.clickCell(0, 0);
-    w.clickCell(0, 1, Qt::ShiftModifier);
-    QTest::keyClick(w.grid, Qt::Key_Delete);
-    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
-    w.clickCell(1, 1);
-    QTest::keyClick(w.grid, Qt::Key_V, Qt::ControlModifier);
-
-    QCOMPARE(w.grid->Cells(0, 0), editing ? QString() : QStringLiteral("1"));
-    QCOMPARE(w.grid->Cells(0, 1), editing ? QString() : QStringLiteral("3"));
-    QCOMPARE(w.grid->Cells(1, 0), QStringLiteral("2"));
-    QCOMPARE(w.grid->Cells(1, 1), editing ? QStringLiteral("x") : QStringLiteral("4"));
+    QStringList typed;
+    w.grid->setOnSetEditText([&typed](int column, int row, const QString &text) {
+        typed << QStringLiteral("%1,%2:%3").arg(column).arg(row).arg(text);
+    });
+    w.clickCell(1, 2);
+    GridWindow::type(QStringLiteral("42"));
+    GridWindow::press(Qt::Key_Return);
+    QCOMPARE(typed, QStringList{"1,2:42"});
+    QCOMPARE(w.grid->Cells(1, 2), QString()); // the handler chose not to write it
 }
 
 QTEST_MAIN(tst_TStringGrid)

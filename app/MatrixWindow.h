@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+
+class TEdit;
+class TStringGrid;
+
+// Counts up to this are filled and summed in full; a larger one would only
+// make the window unusable for minutes and is refused.
+constexpr int MaxCount = 1000;
+
+// What an editing step may change: the three grids, which always share one
+// size, and the two count fields that show that size.
+struct MatrixWindow
+{
+    std::array<TStringGrid *, 3> grids{};
+    TEdit *columns = nullptr;
+    TEdit *rows = nullptr;
+};

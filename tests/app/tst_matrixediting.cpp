@@ -1,0 +1,393 @@
+#include "app/Unit1.h"
+#include "support/ApplicationTestMain.h"
+#include "support/FileDialogAnswerer.h"
+#include "support/FormDriver.h"
+#include "support/MessageBoxCatcher.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Undo, the clipboard, files and the context menu, worked as a user works
+// them: keys and clicks on the real window, the real clipboard, real files.
+class tst_MatrixEditing : public QObject, private FormDriver
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void copyPutsTheSelectedBlockOnTheClipboard();
+    void aSingleValueFillsTheSelectedRange();
+    void aBlockTooBigGrowsAllGridsAndTheCounts();
+    void aBlockPastTheLimitIsRefusedAndNothingWritten_data();
+    void aBlockPastTheLimitIsRefusedAndNothingWritten();
+    void whateverArrivesIsPastedWithoutHarm_data();
+    void whateverArrivesIsPastedWithoutHarm();
+    void theSumGridCannotBeChanged();
+    void eachStepIsUndoneAndRedone();
+    void theCalculationIsNotUndoneAndKeepsTheHistory();
+    void theMenuOffersWhatApplies_data();
+    void theMenuOffersWhatApplies();
+    void savedMatrixOpensAgainTheSame_data();
+    void savedMatrixOpensAgainTheSame();
+    void aRefusedFileChangesNothing_data();
+    void aRefusedFileChangesNothing();
+
+private:
+    void selectBlock(TStringGrid *grid, QRect block) const;
+    static void press(TStringGrid *grid, QKeySequence::StandardKey key);
+    static void press(TStringGrid *grid, const QKeySequence &keys);
+    [[nodiscard]] QStringList windowState() const;
+
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MessageBoxCatcher> boxes_;
+};
+
+void tst_MatrixEditing::init()
+{
+    form_ = std::make_unique<TForm1>();
+    QVERIFY(open(form_.get()));
+    boxes_ = std::make_unique<MessageBoxCatcher>();
+    QGuiApplication::clipboard()->clear();
+}
+
+void tst_MatrixEditing::cleanup()
+{
+    boxes_.reset();
+    form_.reset();
+}
+
+// Clicks the block's first cell and shift-clicks its last, as a user selects.
+void tst_MatrixEditing::selectBlock(TStringGrid *grid, QRect block) const
+{
+    QCoreApplication::processEvents();
+    for (const auto &[corner, modifiers] : {std::pair{block.topLeft(), Qt::KeyboardModifiers()},
+                                            std::pair{block.bottomRight(), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        const QModelIndex cell = grid->model()->index(corner.y(), corner.x());
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(cell).center());
+    }
+    QCOMPARE(grid->Selection(), block);
+}
+
+void tst_MatrixEditing::press(TStringGrid *grid, QKeySequence::StandardKey key)
+{
+    press(grid, QKeySequence(key));
+}
+
+// Once any box or dialog has gone and the window has the keyboard again.
+void tst_MatrixEditing::press(TStringGrid *grid, const QKeySequence &keys)
+{
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_COMPARE(QApplication::activeWindow(), grid->window());
+    grid->setFocus();
+    QTest::keySequence(grid, keys);
+}
+
+// Sizes, counts and every cell shown, to tell that nothing changed.
+QStringList tst_MatrixEditing::windowState() const
+{
+    QStringList state{control<TEdit>("Edit1")->text(), control<TEdit>("Edit2")->text()};
+    for (int number = 1; number <= 3; ++number) {
+        state << QStringLiteral("%1x%2").arg(grid(number)->ColCount()).arg(grid(number)->RowCount());
+        for (const QStringList &row : shown(grid(number)))
+            state << row.join(u'|');
+    }
+    return state;
+}
+
+void tst_MatrixEditing::copyPutsTheSelectedBlockOnTheClipboard()
+{
+    typeMatrix(grid(1), {{"1", "2", "3"}, {"4", "", "6"}, {"7", "8", "9"}});
+    grid(1)->setCells(1, 1, QStringLiteral("a\tb")); // a tab cannot be typed into a cell
+    selectBlock(grid(1), QRect(1, 1, 2, 2));
+    press(grid(1), QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\"a\tb\"\t6\n8\t9"));
+
+    // The sum grid can be copied too.
+    grid(3)->setCells(0, 0, QStringLiteral("15"));
+    selectBlock(grid(3), QRect(0, 0, 1, 1));
+    press(grid(3), QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("15"));
+}
+
+void tst_MatrixEditing::aSingleValueFillsTheSelectedRange()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("42\n"));
+    selectBlock(grid(2), QRect(1, 1, 2, 2));
+    press(grid(2), QKeySequence::Paste);
+    QCOMPARE(shown(grid(2)).mid(0, 4), (Texts{{"", "", "", "", ""}, {"", "42", "42", "", ""}, {"", "42", "42", "", ""},
+                                                {"", "", "", "", ""}}));
+}
+
+void tst_MatrixEditing::aBlockTooBigGrowsAllGridsAndTheCounts()
+{
+    enterCounts(QStringLiteral("3"), QStringLiteral("3"));
+    calculate();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\t4\r\n5\t6\t7\t8\r\n9\t10\t11\t12\r\n13\t14\t15\t16\r\n"));
+    selectBlock(grid(1), QRect(1, 1, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(size(grid(number)), QSize(5, 5));
+    QCOMPARE(control<TEdit>("Edit1")->text(), QStringLiteral("5"));
+    QCOMPARE(control<TEdit>("Edit2")->text(), QStringLiteral("5"));
+    QCOMPARE(shown(grid(1)).at(4), (QStringList{"", "13", "14", "15", "16"}));
+
+    // The growth is part of the step: undo takes it back, redo brings it again.
+    press(grid(1), QKeySequence::Undo);
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(size(grid(number)), QSize(3, 3));
+    QCOMPARE(control<TEdit>("Edit1")->text(), QStringLiteral("3"));
+    QCOMPARE(shown(grid(1)), (Texts{{"", "", ""}, {"", "", ""}, {"", "", ""}}));
+    press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(size(grid(3)), QSize(5, 5));
+    QCOMPARE(grid(1)->Cells(4, 4), QStringLiteral("16"));
+}
+
+void tst_MatrixEditing::aBlockPastTheLimitIsRefusedAndNothingWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("1001 columns") << QStringLiteral("1\t").repeated(1000) + u'1' << QPoint(0, 0);
+    QTest::newRow("1001 rows") << QStringLiteral("1\n").repeated(1001) << QPoint(0, 0);
+    QTest::newRow("two columns from the last") << QStringLiteral("1\t2") << QPoint(999, 0);
+}
+
+void tst_MatrixEditing::aBlockPastTheLimitIsRefusedAndNothingWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QPoint, at);
+    enterCounts(QStringLiteral("1000"), QStringLiteral("2"));
+    calculate();
+    const QStringList before = windowState();
+    QGuiApplication::clipboard()->setText(text);
+    selectBlock(grid(1), QRect(at, QSize(1, 1)));
+    press(grid(1), QKeySequence::Paste);
+
+    QCOMPARE(boxes_->takeTexts(), QStringList{"Вставляемый блок не помещается: в матрице может быть не больше 1000 "
+                                              "столбцов и 1000 строк."});
+    QCOMPARE(windowState(), before);
+}
+
+void tst_MatrixEditing::whateverArrivesIsPastedWithoutHarm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Texts>("rows"); // what the top-left 2 x 2 cells show afterwards
+    QTest::addColumn<int>("boxes");
+
+    QTest::newRow("CR line ends") << "1\t2\r3\t4\r" << Texts{{"1", "2"}, {"3", "4"}} << 0;
+    QTest::newRow("LF and no last line end") << "1\t2\n3\t4" << Texts{{"1", "2"}, {"3", "4"}} << 0;
+    QTest::newRow("quoted fields from a spreadsheet") << "\"a\tb\"\t\"x\"\"y\"\n\"line\nbreak\"\t4\n"
+                                                     << Texts{{"a\tb", "x\"y"}, {"line\nbreak", "4"}} << 0;
+    QString junk;
+    for (int code = 1; code < 0xD800; code += 97)
+        junk += QChar(code);
+    QTest::newRow("binary junk") << junk << Texts{} << 0;
+    QTest::newRow("a very long line") << QStringLiteral("9").repeated(5'000'000) << Texts{} << 0;
+    QTest::newRow("50 MB of rows") << QStringLiteral("1\t2\n").repeated(6'250'000) << Texts{{"", ""}, {"", ""}} << 1;
+}
+
+void tst_MatrixEditing::whateverArrivesIsPastedWithoutHarm()
+{
+    QFETCH(QString, text);
+    QFETCH(Texts, rows);
+    QFETCH(int, boxes);
+    QGuiApplication::clipboard()->setText(text);
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+    QCOMPARE(boxes_->takeTexts().size(), boxes);
+    if (!rows.isEmpty())
+        QCOMPARE((Texts{shown(grid(1)).at(0).mid(0, 2), shown(grid(1)).at(1).mid(0, 2)}), rows);
+    QVERIFY(!grid(1)->Cells(0, 0).isEmpty() || boxes > 0);
+}
+
+void tst_MatrixEditing::theSumGridCannotBeChanged()
+{
+    grid(3)->setCells(0, 0, QStringLiteral("15"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+    selectBlock(grid(3), QRect(0, 0, 1, 1));
+    for (const QKeySequence::StandardKey key : {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Delete})
+        press(grid(3), key);
+    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("15"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("7"));
+}
+
+void tst_MatrixEditing::eachStepIsUndoneAndRedone()
+{
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("1"));
+    typeIntoCell(grid(1), 1, 0, QStringLiteral("2"));
+    selectBlock(grid(1), QRect(0, 0, 2, 1));
+    press(grid(1), QKeySequence::Delete);
+    QGuiApplication::clipboard()->setText(QStringLiteral("8"));
+    selectBlock(grid(2), QRect(0, 0, 1, 1));
+    press(grid(2), QKeySequence::Paste);
+    selectBlock(grid(2), QRect(0, 0, 1, 1));
+    press(grid(2), QKeySequence::Cut);
+
+    const auto state = [this] { return QStringList{grid(1)->Cells(0, 0), grid(1)->Cells(1, 0), grid(2)->Cells(0, 0)}; };
+    QCOMPARE(state(), (QStringList{"", "", ""}));
+    const QList<QStringList> history{{"", "", "8"}, {"", "", ""}, {"1", "2", ""}, {"1", "", ""}, {"", "", ""}};
+    for (const QStringList &expected : history) {
+        press(grid(1), QKeySequence::Undo);
+        QCOMPARE(state(), expected);
+    }
+    for (qsizetype step = history.size() - 2; step >= 0; --step) {
+        press(grid(2), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+        QCOMPARE(state(), history[step]);
+    }
+    press(grid(2), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(state(), (QStringList{"", "", ""}));
+}
+
+void tst_MatrixEditing::theCalculationIsNotUndoneAndKeepsTheHistory()
+{
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("4"));
+    typeIntoCell(grid(2), 0, 0, QStringLiteral("5"));
+    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
+    tick(false, true);
+    calculate();
+    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("9"));
+
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(grid(2)->Cells(0, 0), QString());
+    QCOMPARE(grid(1)->Cells(0, 0), QStringLiteral("4"));
+    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("9"));
+    QCOMPARE(size(grid(3)), QSize(1, 1));
+}
+
+void tst_MatrixEditing::theMenuOffersWhatApplies_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QStringList>("enabled");
+    const QStringList always{"Копировать", "Выделить всё", "Сохранить как…"};
+    QTest::newRow("first grid") << 1 << always + QStringList{"Вырезать", "Вставить", "Удалить", "Открыть…"};
+    QTest::newRow("second grid") << 2 << always + QStringList{"Вырезать", "Вставить", "Удалить", "Открыть…"};
+    QTest::newRow("sum grid") << 3 << always;
+}
+
+// Right-clicks a cell and reads the menu as it shows; the undo step of a cell
+// typed before is offered by name.
+void tst_MatrixEditing::theMenuOffersWhatApplies()
+{
+    QFETCH(int, number);
+    QFETCH(QStringList, enabled);
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("1"));
+
+    QStringList texts;
+    QStringList shownEnabled;
+    QTimer readMenu;
+    readMenu.setSingleShot(true);
+    connect(&readMenu, &QTimer::timeout, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (QAction *action : menu->actions()) {
+            texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
+            if (action->isEnabled() && !action->isSeparator() && !action->text().startsWith(QStringLiteral("Отменить"))
+                && !action->text().startsWith(QStringLiteral("Повторить")))
+                shownEnabled << action->text();
+        }
+        menu->close();
+    });
+    readMenu.start(0);
+    const QModelIndex cell = grid(number)->model()->index(1, 1);
+    grid(number)->scrollTo(cell);
+    const QPoint at = grid(number)->visualRect(cell).center();
+    QTest::mouseClick(grid(number)->viewport(), Qt::LeftButton, {}, at);
+    // What a right click on the cell delivers.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, grid(number)->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid(number)->viewport(), &rightClick);
+
+    QCOMPARE(texts, (QStringList{"Отменить ввод", "Повторить", "|", "Вырезать", "Копировать", "Вставить", "Удалить",
+                                 "|", "Выделить всё", "|", "Открыть…", "Сохранить как…"}));
+    shownEnabled.sort();
+    enabled.sort();
+    QCOMPARE(shownEnabled, enabled);
+}
+
+void tst_MatrixEditing::savedMatrixOpensAgainTheSame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::newRow("CSV") << "matrix.csv" << QByteArray("\xEF\xBB\xBF" "1,\"2,5\",\"say \"\"hi\"\"\"\r\n");
+    QTest::newRow("TSV") << "matrix.tsv" << QByteArray("\xEF\xBB\xBF" "1\t2,5\t\"say \"\"hi\"\"\"\r\n");
+}
+
+void tst_MatrixEditing::savedMatrixOpensAgainTheSame()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, firstLine);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    enterCounts(QStringLiteral("3"), QStringLiteral("2"));
+    calculate();
+    const Texts matrix{{"1", "2,5", "say \"hi\""}, {"-0", " 7", "пять"}};
+    typeMatrix(grid(1), matrix);
+
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        QCOMPARE(answer.titles(), QStringList{"Сохранить матрицу как"});
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readLine(), firstLine);
+
+    // Into the other grid, bigger than the grids are now: they grow to fit.
+    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
+    calculate();
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(2), QKeySequence::Open);
+        QCOMPARE(answer.titles(), QStringList{"Открыть матрицу"});
+    }
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(shown(grid(2)), matrix);
+    QCOMPARE(control<TEdit>("Edit1")->text(), QStringLiteral("3"));
+    press(grid(2), QKeySequence::Undo);
+    QCOMPARE(shown(grid(2)), Texts{{""}});
+}
+
+void tst_MatrixEditing::aRefusedFileChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not text") << QByteArray("1,2\0\x01\x02", 7) << "Файл «%1» не является текстом CSV или TSV в UTF-8.";
+    QTest::newRow("not UTF-8") << QByteArray("1,\xFF\xFE") << "Файл «%1» не является текстом CSV или TSV в UTF-8.";
+    QTest::newRow("1001 rows") << QByteArray("1\r\n").repeated(1001) << "В файле «%1» больше 1000 строк или 1000 столбцов.";
+}
+
+void tst_MatrixEditing::aRefusedFileChangesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bad.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("1"));
+    const QStringList before = windowState();
+
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence::Open);
+    }
+    QCOMPARE(boxes_->takeTexts(), QStringList{message.arg(path)});
+    QCOMPARE(windowState(), before);
+    // Nothing was added to the history either: undo takes back the typed cell.
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(grid(1)->Cells(0, 0), QString());
+}
+
+APPLICATION_TEST_MAIN(tst_MatrixEditing)
+
+#include "tst_matrixediting.moc"

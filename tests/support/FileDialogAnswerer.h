@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// Answers every file dialog that opens while it lives with one file name, as
+// a user choosing it would, and keeps the dialogs' titles.
+class FileDialogAnswerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FileDialogAnswerer(QString path);
+
+    [[nodiscard]] const QStringList &titles() const { return titles_; }
+
+private:
+    void answerOpenDialog();
+
+    QString path_;
+    QTimer poll_;
+    QStringList titles_;
+};
