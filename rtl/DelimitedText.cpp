@@ -36,68 +36,98 @@ QChar detectSeparator(QStringView text)
     return comma ? u',' : u'\t';
 }
 
+namespace {
+
+// Collects fields into rows, refusing what goes past the limits.
+class RowBuilder
+{
+public:
+    RowBuilder(int maxRows, int maxColumns)
+        : maxRows_(maxRows)
+        , maxColumns_(maxColumns)
+    {
+    }
+
+    QString field;
+    bool fieldStarted = false;
+
+    [[nodiscard]] bool endField()
+    {
+        if (row_.size() == maxColumns_)
+            return false;
+        row_ << field;
+        field.clear();
+        fieldStarted = false;
+        return true;
+    }
+
+    [[nodiscard]] bool endRow()
+    {
+        if (!endField() || parsed.rows.size() == maxRows_)
+            return false;
+        parsed.rows << row_;
+        row_.clear();
+        return true;
+    }
+
+    // Whether the text ended in the middle of a row rather than after its line end.
+    [[nodiscard]] bool rowOpen() const { return fieldStarted || !row_.isEmpty() || !field.isEmpty(); }
+
+    Parsed parsed;
+
+private:
+    int maxRows_;
+    int maxColumns_;
+    QStringList row_;
+};
+
+// Reads a quoted field's text from just after its opening quote; returns
+// where its closing quote is, or the end of the text when there is none.
+qsizetype readQuoted(QStringView text, qsizetype i, QString &field)
+{
+    for (; i < text.size(); ++i) {
+        if (text[i] != Quote)
+            field += text[i];
+        else if (i + 1 < text.size() && text[i + 1] == Quote)
+            field += text[++i];
+        else
+            break;
+    }
+    return i;
+}
+
+} // namespace
+
 Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns)
 {
     if (text.startsWith(ByteOrderMark))
         text = text.mid(1);
-    Parsed parsed;
-    QStringList row;
-    QString field;
-    bool quoted = false;     // inside a quoted field
-    bool fieldStarted = false;
-    const auto endField = [&] {
-        if (row.size() == maxColumns)
-            return false;
-        row << field;
-        field.clear();
-        fieldStarted = false;
-        return true;
-    };
-    const auto endRow = [&] {
-        if (!endField() || parsed.rows.size() == maxRows)
-            return false;
-        parsed.rows << row;
-        row.clear();
-        return true;
-    };
+    RowBuilder rows(maxRows, maxColumns);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (quoted) {
-            if (c != Quote) {
-                field += c;
-            } else if (i + 1 < text.size() && text[i + 1] == Quote) {
-                field += Quote;
-                ++i;
-            } else {
-                quoted = false;
-            }
-            continue;
-        }
         bool fits = true;
-        if (c == Quote && !fieldStarted) {
-            quoted = true;
-            fieldStarted = true;
+        if (c == Quote && !rows.fieldStarted) {
+            rows.fieldStarted = true;
+            i = readQuoted(text, i + 1, rows.field);
         } else if (c == separator) {
-            fits = endField();
+            fits = rows.endField();
         } else if (isLineEnd(c)) {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-            fits = endRow();
+            fits = rows.endRow();
         } else {
-            field += c;
-            fieldStarted = true;
+            rows.field += c;
+            rows.fieldStarted = true;
         }
         if (!fits) {
-            parsed.tooLarge = true;
-            return parsed;
+            rows.parsed.tooLarge = true;
+            return std::move(rows.parsed);
         }
     }
     // The last row, unless the text ended with its line end.
-    if (fieldStarted || !row.isEmpty() || !field.isEmpty()) {
-        if (!endRow())
-            parsed.tooLarge = true;
-    }
-    return parsed;
+    if (rows.rowOpen() && !rows.endRow())
+        rows.parsed.tooLarge = true;
+    return std::move(rows.parsed);
 }
 
 QString write(const Rows &rows, QChar separator, QStringView lineEnd)

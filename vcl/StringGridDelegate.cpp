@@ -15,22 +15,22 @@ void StringGridDelegate::commitAndClose()
 {
     if (editor_.isNull())
         return;
-    QLineEdit *editor = editor_;
-    emit commitData(editor);
-    emit closeEditor(editor, NoHint);
+    QLineEdit *open = editor_;
+    emit commitData(open);
+    emit closeEditor(open, NoHint);
 }
 
 // A screen reader user typing into a cell hears which cell it is.
 QWidget *StringGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                           const QModelIndex &index) const
 {
-    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-    editor->setAccessibleName(QStringLiteral("%1, строка %2, столбец %3")
+    QWidget *created = QStyledItemDelegate::createEditor(parent, option, index);
+    created->setAccessibleName(QStringLiteral("%1, строка %2, столбец %3")
                                   .arg(grid_->accessibleName())
                                   .arg(index.row() + 1)
                                   .arg(index.column() + 1));
-    editor_ = qobject_cast<QLineEdit *>(editor);
-    return editor;
+    editor_ = qobject_cast<QLineEdit *>(created);
+    return created;
 }
 
 bool StringGridDelegate::movesOut(int key) const

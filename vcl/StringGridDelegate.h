@@ -19,7 +19,7 @@ public:
     // Says how the next cell opened was opened.
     void setEntry(bool entry) { entry_ = entry; }
     // The open cell editor, if any.
-    [[nodiscard]] QLineEdit *editor() const { return editor_; }
+    [[nodiscard]] QLineEdit *openEditor() const { return editor_.data(); }
     // Keeps what the open editor holds and closes it.
     void commitAndClose();
 

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -123,8 +124,8 @@ bool TStringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
     if (trigger != NoEditTriggers && trigger != CurrentChanged)
         delegate_->setEntry(entry);
     const bool opened = QTableView::edit(index, trigger, event);
-    if (opened && !entry && delegate_->editor() != nullptr)
-        delegate_->editor()->deselect();
+    if (opened && !entry && delegate_->openEditor() != nullptr)
+        delegate_->openEditor()->deselect();
     return opened;
 }
 
@@ -163,9 +164,10 @@ void TStringGrid::moveVertically(int rows)
 // The bounding block of the selection, or the current cell when nothing is selected.
 QRect TStringGrid::Selection() const
 {
-    QRect block;
-    for (const QModelIndex &cell : selectionModel()->selectedIndexes())
-        block |= QRect(cell.column(), cell.row(), 1, 1);
+    const QModelIndexList cells = selectionModel()->selectedIndexes();
+    QRect block = std::accumulate(cells.begin(), cells.end(), QRect(), [](const QRect &sum, const QModelIndex &cell) {
+        return sum | QRect(cell.column(), cell.row(), 1, 1);
+    });
     if (block.isNull() && currentIndex().isValid())
         block = QRect(currentIndex().column(), currentIndex().row(), 1, 1);
     return block;

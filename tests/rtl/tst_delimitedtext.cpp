@@ -33,7 +33,7 @@ void tst_DelimitedText::readsWhatSpreadsheetsWrite_data()
     QTest::newRow("byte-order mark") << QStringLiteral("\uFEFF1;2\r\n") << ";" << Rows{{"1", "2"}};
     QTest::newRow("decimal commas beside semicolons") << "1,5;2\r\n" << ";" << Rows{{"1,5", "2"}};
     QTest::newRow("quoted separator") << "\"1,5\",2" << "," << Rows{{"1,5", "2"}};
-    QTest::newRow("quoted quotes") << "\"say \"\"hi\"\"\",x" << "," << Rows{{"say \"hi\"", "x"}};
+    QTest::newRow("quoted quotes") << R"("say ""hi""",x)" << "," << Rows{{R"(say "hi")", "x"}};
     QTest::newRow("quoted line breaks") << "\"a\r\nb\",c\nd" << "," << Rows{{"a\r\nb", "c"}, {"d"}};
     QTest::newRow("empty fields and lines") << ",\n\n," << "," << Rows{{"", ""}, {""}, {"", ""}};
     QTest::newRow("ragged rows") << "1\t2\t3\n4" << "\t" << Rows{{"1", "2", "3"}, {"4"}};
