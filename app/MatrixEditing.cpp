@@ -18,6 +18,8 @@
 namespace {
 
 const QString FileFilters = QStringLiteral("CSV (*.csv);;TSV (*.tsv *.txt)");
+// The desktop theme's icon for an action, set when the menu first shows.
+constexpr const char *IconName = "iconName";
 
 // The platform's keys for a command, or the usual ones where it names none.
 QList<QKeySequence> keysFor(QKeySequence::StandardKey key, const QList<QKeySequence> &usual)
@@ -41,10 +43,10 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
 {
     // The step names complete "Отменить …" and "Повторить …".
     QAction *undo = history_->createUndoAction(this, QStringLiteral("Отменить"));
-    undo->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+    undo->setProperty(IconName, QStringLiteral("edit-undo"));
     undo->setShortcuts(QKeySequence::Undo);
     QAction *redo = history_->createRedoAction(this, QStringLiteral("Повторить"));
-    redo->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+    redo->setProperty(IconName, QStringLiteral("edit-redo"));
     redo->setShortcuts(keysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}));
     for (QAction *action : {undo, redo}) {
         action->setShortcutVisibleInContextMenu(true);
@@ -68,6 +70,12 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
     menu_->addAction(selectAllAction);
     menu_->addSeparator();
     menu_->addActions({openAction, saveAsAction});
+    // Looking icons up in the desktop theme takes time the window should not spend starting.
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        for (QAction *action : menu_->actions())
+            if (action->icon().isNull() && action->property(IconName).isValid())
+                action->setIcon(QIcon::fromTheme(action->property(IconName).toString()));
+    });
 
     for (TStringGrid *grid : window_.grids) {
         grid->addActions({cutAction, copyAction, pasteAction, clearAction, selectAllAction, openAction, saveAsAction});
@@ -95,7 +103,8 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
 QAction *MatrixEditing::addAction(const QString &text, const char *icon, const QList<QKeySequence> &keys,
                                   void (MatrixEditing::*slot)())
 {
-    auto *action = new QAction(QIcon::fromTheme(QLatin1String(icon)), text, this);
+    auto *action = new QAction(text, this);
+    action->setProperty(IconName, QLatin1String(icon));
     action->setShortcuts(keys);
     // The keys work in whichever grid has the keyboard.
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
