@@ -47,20 +47,29 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
     undo->setShortcuts(QKeySequence::Undo);
     QAction *redo = history_->createRedoAction(this, QStringLiteral("Повторить"));
     redo->setProperty(IconName, QStringLiteral("edit-redo"));
-    redo->setShortcuts(keysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+    redo->setShortcuts(keysFor(QKeySequence::Redo,
+                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}));
     for (QAction *action : {undo, redo}) {
         action->setShortcutVisibleInContextMenu(true);
         form->addAction(action);
     }
 
-    QAction *cutAction = addAction(QStringLiteral("Вырезать"), "edit-cut", QKeySequence::keyBindings(QKeySequence::Cut), &MatrixEditing::cut);
-    QAction *copyAction = addAction(QStringLiteral("Копировать"), "edit-copy", QKeySequence::keyBindings(QKeySequence::Copy), &MatrixEditing::copy);
-    QAction *pasteAction = addAction(QStringLiteral("Вставить"), "edit-paste", QKeySequence::keyBindings(QKeySequence::Paste), &MatrixEditing::paste);
-    QAction *clearAction = addAction(QStringLiteral("Удалить"), "edit-delete",
-                                     {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)}, &MatrixEditing::clear);
-    QAction *selectAllAction = addAction(QStringLiteral("Выделить всё"), "edit-select-all", QKeySequence::keyBindings(QKeySequence::SelectAll), &MatrixEditing::selectAll);
-    QAction *openAction = addAction(QStringLiteral("Открыть…"), "document-open", QKeySequence::keyBindings(QKeySequence::Open), &MatrixEditing::open);
-    QAction *saveAsAction = addAction(QStringLiteral("Сохранить как…"), "document-save-as", keysFor(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}), &MatrixEditing::saveAs);
+    QAction *cutAction = addAction(QStringLiteral("Вырезать"), "edit-cut", QKeySequence::keyBindings(QKeySequence::Cut),
+                                   &MatrixEditing::cut);
+    QAction *copyAction = addAction(QStringLiteral("Копировать"), "edit-copy",
+                                    QKeySequence::keyBindings(QKeySequence::Copy), &MatrixEditing::copy);
+    QAction *pasteAction = addAction(QStringLiteral("Вставить"), "edit-paste",
+                                     QKeySequence::keyBindings(QKeySequence::Paste), &MatrixEditing::paste);
+    QAction *clearAction
+        = addAction(QStringLiteral("Удалить"), "edit-delete",
+                    {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)}, &MatrixEditing::clear);
+    QAction *selectAllAction = addAction(QStringLiteral("Выделить всё"), "edit-select-all",
+                                         QKeySequence::keyBindings(QKeySequence::SelectAll), &MatrixEditing::selectAll);
+    QAction *openAction = addAction(QStringLiteral("Открыть…"), "document-open",
+                                    QKeySequence::keyBindings(QKeySequence::Open), &MatrixEditing::open);
+    QAction *saveAsAction = addAction(QStringLiteral("Сохранить как…"), "document-save-as",
+                                      keysFor(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}),
+                                      &MatrixEditing::saveAs);
     changing_ = {cutAction, pasteAction, clearAction, openAction};
 
     menu_->addActions({undo, redo});
@@ -82,10 +91,10 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](QPoint at) { showMenu(grid, at); });
         // The menu key opens the menu by itself; Shift+F10 is the other key users know.
-        auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), grid, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(menuKey, &QShortcut::activated, this, [this, grid] {
-            showMenu(grid, grid->visualRect(grid->currentIndex()).center());
-        });
+        auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), grid, nullptr, nullptr,
+                                      Qt::WidgetWithChildrenShortcut);
+        connect(menuKey, &QShortcut::activated, this,
+                [this, grid] { showMenu(grid, grid->visualRect(grid->currentIndex()).center()); });
         // A typed cell is a step of its own.
         grid->setOnSetEditText([this, grid](int column, int row, const QString &text) {
             if (grid->Cells(column, row) != text)
@@ -109,7 +118,8 @@ QAction *MatrixEditing::addAction(const QString &text, const char *icon, const Q
     // The keys work in whichever grid has the keyboard.
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action->setShortcutVisibleInContextMenu(true);
-    connect(action, &QAction::triggered, this, [this, slot] { TApplication::CallHandler([this, slot] { (this->*slot)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, slot] { TApplication::CallHandler([this, slot] { (this->*slot)(); }); });
     return action;
 }
 
@@ -215,8 +225,8 @@ void MatrixEditing::takeKeyboardBack()
 void MatrixEditing::open()
 {
     TStringGrid *grid = grid_;
-    const QString path = QFileDialog::getOpenFileName(form_, QStringLiteral("Открыть матрицу"), folder_, FileFilters
-                                                          + QStringLiteral(";;Все файлы (*)"));
+    const QString path = QFileDialog::getOpenFileName(form_, QStringLiteral("Открыть матрицу"), folder_,
+                                                      FileFilters + QStringLiteral(";;Все файлы (*)"));
     takeKeyboardBack();
     if (path.isEmpty())
         return;
@@ -234,8 +244,8 @@ void MatrixEditing::saveAs()
 {
     TStringGrid *grid = grid_;
     QString filter;
-    QString path = QFileDialog::getSaveFileName(form_, QStringLiteral("Сохранить матрицу как"), folder_, FileFilters,
-                                                &filter);
+    QString path
+        = QFileDialog::getSaveFileName(form_, QStringLiteral("Сохранить матрицу как"), folder_, FileFilters, &filter);
     takeKeyboardBack();
     if (path.isEmpty())
         return;

@@ -42,7 +42,8 @@ QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (role != Qt::DisplayRole)
         return {};
-    return (orientation == Qt::Horizontal ? QStringLiteral("Столбец %1") : QStringLiteral("Строка %1")).arg(section + 1);
+    return (orientation == Qt::Horizontal ? QStringLiteral("Столбец %1") : QStringLiteral("Строка %1"))
+        .arg(section + 1);
 }
 
 bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -121,15 +121,16 @@ void tst_MatrixEditing::aSingleValueFillsTheSelectedRange()
     QGuiApplication::clipboard()->setText(QStringLiteral("42\n"));
     selectBlock(grid(2), QRect(1, 1, 2, 2));
     press(grid(2), QKeySequence::Paste);
-    QCOMPARE(shown(grid(2)).mid(0, 4), (Texts{{"", "", "", "", ""}, {"", "42", "42", "", ""}, {"", "42", "42", "", ""},
-                                                {"", "", "", "", ""}}));
+    QCOMPARE(shown(grid(2)).mid(0, 4),
+             (Texts{{"", "", "", "", ""}, {"", "42", "42", "", ""}, {"", "42", "42", "", ""}, {"", "", "", "", ""}}));
 }
 
 void tst_MatrixEditing::aBlockTooBigGrowsAllGridsAndTheCounts()
 {
     enterCounts(QStringLiteral("3"), QStringLiteral("3"));
     calculate();
-    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\t3\t4\r\n5\t6\t7\t8\r\n9\t10\t11\t12\r\n13\t14\t15\t16\r\n"));
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("1\t2\t3\t4\r\n5\t6\t7\t8\r\n9\t10\t11\t12\r\n13\t14\t15\t16\r\n"));
     selectBlock(grid(1), QRect(1, 1, 1, 1));
     press(grid(1), QKeySequence::Paste);
 
@@ -361,7 +362,8 @@ void tst_MatrixEditing::aRefusedFileChangesNothing_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("not text") << QByteArray("1,2\0\x01\x02", 7) << "Файл «%1» не является текстом CSV или TSV в UTF-8.";
     QTest::newRow("not UTF-8") << QByteArray("1,\xFF\xFE") << "Файл «%1» не является текстом CSV или TSV в UTF-8.";
-    QTest::newRow("1001 rows") << QByteArray("1\r\n").repeated(1001) << "В файле «%1» больше 1000 строк или 1000 столбцов.";
+    QTest::newRow("1001 rows") << QByteArray("1\r\n").repeated(1001)
+                               << "В файле «%1» больше 1000 строк или 1000 столбцов.";
 }
 
 void tst_MatrixEditing::aRefusedFileChangesNothing()
