@@ -4,7 +4,9 @@
 #   2. the conversion fuzzed against an independent reference, and the TSV/CSV reader against
 #      its own writer, for FUZZ_SECONDS (30) each,
 #   3. clang-tidy and cppcheck over our sources,
-#   4. the README's run command on a fresh minimal Debian 12: it must install all the program
+#   4. the install tree and the Debian package: every file in place, the desktop entry and the
+#      AppStream data valid, the package's files and dependencies as they should be,
+#   5. the README's run command on a fresh minimal Debian 12: it must install all the program
 #      needs and build it, and nothing that only the tests need may stand in its way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,8 @@ XDG_RUNTIME_DIR="$(mktemp -d)"
 export XDG_RUNTIME_DIR
 corpus="$(mktemp -d)"
 fresh_log="$(mktemp)"
-trap 'rm -rf "$XDG_RUNTIME_DIR" "$corpus" "$fresh_log"' EXIT
+prefix="$(mktemp -d)"
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$corpus" "$fresh_log" "$prefix"' EXIT
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATRIX_SUM_SANITIZE=ON >/dev/null
@@ -46,6 +49,34 @@ build
 find app vcl rtl tests bench -name '*.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
 cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20 --inline-suppr \
     --error-exitcode=1 --quiet -I . app vcl rtl tests bench
+
+echo "== Install tree and Debian package"
+id=io.github.matrixsum.MatrixSum
+installed=(bin/matrix-sum
+    "share/applications/$id.desktop"
+    "share/icons/hicolor/128x128/apps/$id.png"
+    "share/icons/hicolor/256x256/apps/$id.png"
+    "share/icons/hicolor/48x48/apps/$id.png"
+    "share/icons/hicolor/scalable/apps/$id.svg"
+    "share/metainfo/$id.metainfo.xml")
+cmake --install build --prefix "$prefix" >/dev/null
+diff <(printf '%s\n' "${installed[@]}") <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+desktop-file-validate "$prefix/share/applications/$id.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+rm -f build/matrix-sum_*.deb
+(cd build && cpack -G DEB >/dev/null)
+deb="$(echo build/matrix-sum_*_amd64.deb)"
+diff <(printf 'usr/%s\n' "${installed[@]}") <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort)
+depends="$(dpkg-deb -f "$deb" Depends)"
+# The font by hand, the libraries as dpkg-shlibdeps found them.
+for needed in fonts-liberation2 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+    tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qx "$needed" \
+        || { echo "$deb does not depend on $needed: $depends"; exit 1; }
+done
+[[ "$(dpkg-deb -f "$deb" Section)" == math ]] || { echo "$deb is not in section math"; exit 1; }
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/matrix-sum | file - | grep -q ', stripped' \
+    || { echo "$deb holds an unstripped binary"; exit 1; }
+echo "$deb: Depends: $depends"
 
 echo "== The run command on a fresh Debian 12"
 # No display there, so the program must end with its explanation of how to run it without one.

@@ -7,8 +7,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation2)
 # the accessibility bus a screen reader reads it through.
 TEST_PACKAGES=(xvfb xdotool imagemagick dbus-daemon at-spi2-core libatspi2.0-dev libxcb1-dev pkg-config)
 
-# For the deeper checks: clang with libFuzzer, and the static analysers.
-CHECK_PACKAGES=(clang libclang-rt-14-dev clang-tidy cppcheck)
+# For the deeper checks: clang with libFuzzer, the static analysers, Debian's
+# validators for desktop entries and AppStream data, and what CPack needs to
+# compute the package's library dependencies.
+CHECK_PACKAGES=(clang libclang-rt-14-dev clang-tidy cppcheck desktop-file-utils appstream dpkg-dev file)
 
 ensure_packages() {
     local missing=()
