@@ -31,6 +31,19 @@ QList<QKeySequence> keysFor(QKeySequence::StandardKey key, const QList<QKeySeque
     return keys;
 }
 
+// The texts of a block of cells, row by row.
+DelimitedText::Rows textsIn(const TStringGrid *grid, QRect block)
+{
+    DelimitedText::Rows rows;
+    for (int row = block.top(); row <= block.bottom(); ++row) {
+        QStringList texts;
+        for (int column = block.left(); column <= block.right(); ++column)
+            texts << grid->Cells(column, row);
+        rows << texts;
+    }
+    return rows;
+}
+
 } // namespace
 
 MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
@@ -144,15 +157,7 @@ void MatrixEditing::push(const QString &name, TStringGrid *grid, QList<CellsComm
 // Tab-separated lines, as spreadsheets put on the clipboard.
 void MatrixEditing::copy()
 {
-    const QRect block = grid_->Selection();
-    DelimitedText::Rows rows;
-    for (int row = block.top(); row <= block.bottom(); ++row) {
-        QStringList texts;
-        for (int column = block.left(); column <= block.right(); ++column)
-            texts << grid_->Cells(column, row);
-        rows << texts;
-    }
-    QString text = DelimitedText::write(rows, u'\t', u"\n");
+    QString text = DelimitedText::write(textsIn(grid_, grid_->Selection()), u'\t', u"\n");
     text.chop(1);
     QGuiApplication::clipboard()->setText(text);
 }
@@ -252,12 +257,5 @@ void MatrixEditing::saveAs()
     if (QFileInfo(path).suffix().isEmpty())
         path += filter.startsWith(QLatin1String("TSV")) ? QStringLiteral(".tsv") : QStringLiteral(".csv");
     folder_ = QFileInfo(path).absolutePath();
-    DelimitedText::Rows rows;
-    for (int row = 0; row < grid->RowCount(); ++row) {
-        QStringList texts;
-        for (int column = 0; column < grid->ColCount(); ++column)
-            texts << grid->Cells(column, row);
-        rows << texts;
-    }
-    MatrixFile::write(path, rows);
+    MatrixFile::write(path, textsIn(grid, QRect(0, 0, grid->ColCount(), grid->RowCount())));
 }
