@@ -55,6 +55,10 @@ TForm1::TForm1(QWidget *owner)
     , random_(std::make_unique<ClockSeededRandom>())
 {
     ui->setupUi(this);
+    layout_ = std::make_unique<MatrixLayout>(MatrixLayout::Controls{
+        {ui->StringGrid1, ui->StringGrid2, ui->StringGrid3},
+        {ui->Label1, ui->Button1},
+        {ui->Edit1, ui->Label2, ui->Edit2, ui->Label3, ui->CheckBox1, ui->CheckBox2}});
     BindEvents({{QStringLiteral("Button1Click"), [this](QObject *Sender) { Button1Click(Sender); }}});
 
     new MatrixEditing(this, {{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2});
@@ -78,6 +82,14 @@ TForm1::TForm1(QWidget *owner)
 }
 
 TForm1::~TForm1() = default;
+
+// The window opens at its smallest size, where everything sits as designed.
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    TForm::resizeEvent(event);
+    if (!minimumSize().isEmpty())
+        layout_->fit((size() - minimumSize()).expandedTo(QSize(0, 0)));
+}
 
 void TForm1::setRandomSource(std::unique_ptr<RandomSource> source)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MatrixLayout.h"
 #include "vcl/TForm.h"
 
 #include <memory>
@@ -22,6 +23,9 @@ public:
     // Where random fill takes its digits from; a test can script the draws.
     void setRandomSource(std::unique_ptr<RandomSource> source);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // "Расчет": sizes the grids to the typed counts, then fills and sums them.
     void Button1Click(QObject *Sender);
@@ -30,4 +34,5 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<RandomSource> random_;
+    std::unique_ptr<MatrixLayout> layout_;
 };

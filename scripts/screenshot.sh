@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Photographs the real window, after a typical calculation, on a virtual X server:
-#   scripts/screenshot.sh [OUT.png]
+# Photographs the real window, after a typical calculation, on a virtual X server, as
+# designed and then grown as a maximised window would be (1600 x 981):
+#   scripts/screenshot.sh [OUT.png [MAXIMISED.png]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 out="${1:-docs/window.png}"
+maximised="${2:-docs/window-maximised.png}"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build OFF
 
@@ -23,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd picks a free display number and reports it once the server is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1600x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
@@ -41,4 +43,8 @@ xdotool mousemove --window "$window" 343 248 click 1
 xdotool mousemove --window "$window" 524 112 click 1
 sleep 0.5 # let the last paint land
 import -window "$window" "$out"
-echo "$out"
+# With no window manager to maximise it, the window is moved and sized as one would.
+xdotool windowmove "$window" 0 0 windowsize "$window" 1600 981
+sleep 0.5
+import -window "$window" "$maximised"
+echo "$out" "$maximised"

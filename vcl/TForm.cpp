@@ -52,8 +52,11 @@ void TForm::BindEvents(const EventTable &handlers)
 
 bool TForm::event(QEvent *event)
 {
-    if (event->type() == QEvent::Show && !designedSize_.isValid())
+    // The window can grow, never shrink below the size it opens at, which shows every control whole.
+    if (event->type() == QEvent::Show && !designedSize_.isValid()) {
         designedSize_ = size();
+        setMinimumSize(designedSize_);
+    }
     const bool handled = QWidget::event(event);
     switch (event->type()) {
     case QEvent::Show:
@@ -78,6 +81,7 @@ void TForm::fitFrameToDesign()
     if (frame.isNull())
         return;
     frameFitted_ = true;
-    resize(designedSize_.shrunkBy(frame));
+    setMinimumSize(designedSize_.shrunkBy(frame));
+    resize(minimumSize());
     move(designedPos_);
 }

@@ -379,6 +379,17 @@ void tst_RealWindow::doubleScaleDoublesTheWindowAndKeepsTheLayout()
             QVERIFY2(!placed[i].intersects(placed[j]), qPrintable(controls[i].name() + u'/' + controls[j].name()));
     }
     QVERIFY(desktop_->screenshot(scaled.window(), artifact(QStringLiteral("window-scale-2.png"))));
+
+    // Made larger, the room goes to the grids by the same rule, in the design's own pixels:
+    // 130 more across, shared 185 : 193 : 209, and 60 more down.
+    desktop_->xdotool({QStringLiteral("windowsize"), scaled.window(), QStringLiteral("2000"), QStringLiteral("1400")});
+    const QList<QRect> grown{{16, 32, 185 + 40, 153 + 60}, {288 + 40, 32, 193 + 42, 153 + 60},
+                             {568 + 82, 32, 209 + 48, 153 + 60}, {240 + 40, 96, 6, 13},
+                             {496 + 82, 88, 57, 49}, {24, 300, 33, 21}};
+    QTRY_COMPARE_WITH_TIMEOUT(form.extents().size(), QSize(1000, 700), Timeout);
+    for (qsizetype i = 0; i < grown.size(); ++i)
+        QCOMPARE(controls[i].extents().translated(-form.extents().topLeft()), grown[i]);
+    QVERIFY(desktop_->screenshot(scaled.window(), artifact(QStringLiteral("window-scale-2-grown.png"))));
 }
 
 QTEST_GUILESS_MAIN(tst_RealWindow)
