@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <numeric>
+
 MatrixLayout::MatrixLayout(const Controls &controls)
 {
     for (std::size_t i = 0; i < grids_.size(); ++i)
@@ -14,9 +16,9 @@ MatrixLayout::MatrixLayout(const Controls &controls)
 
 void MatrixLayout::fit(QSize extra) const
 {
-    int designedWidths = 0;
-    for (const Placed &grid : grids_)
-        designedWidths += grid.designed.width();
+    const int designedWidths = std::accumulate(grids_.begin(), grids_.end(), 0, [](int sum, const Placed &grid) {
+        return sum + grid.designed.width();
+    });
     // Each grid's share of the extra width; the last takes what rounding leaves.
     int shifted = 0;
     int shared = 0;
