@@ -1,9 +1,11 @@
 #include "app/MatrixEditing.h"
 
+#include "app/WindowHistory.h"
 #include "rtl/DelimitedText.h"
 #include "rtl/Exceptions.h"
 #include "rtl/MatrixFile.h"
 #include "vcl/TApplication.h"
+#include "vcl/TEdit.h"
 #include "vcl/TStringGrid.h"
 
 #include <QAction>
@@ -31,58 +33,72 @@ QList<QKeySequence> keysFor(QKeySequence::StandardKey key, const QList<QKeySeque
     return keys;
 }
 
-// The texts of a block of cells, row by row.
-DelimitedText::Rows textsIn(const TStringGrid *grid, QRect block)
+// A block of `size` with the same text in every cell.
+CellBlock filled(QSize size, const QString &text)
 {
-    DelimitedText::Rows rows;
-    for (int row = block.top(); row <= block.bottom(); ++row) {
-        QStringList texts;
-        for (int column = block.left(); column <= block.right(); ++column)
-            texts << grid->Cells(column, row);
-        rows << texts;
-    }
-    return rows;
+    CellBlock block{size.width(), size.height(), {}};
+    if (text.isEmpty())
+        return block;
+    block.cells.reserve(size.width(), size.height());
+    for (int column = 0; column < size.width(); ++column)
+        for (int row = 0; row < size.height(); ++row)
+            block.cells.setText(column, row, text);
+    return block;
+}
+
+// An action's text that follows the history: "Отменить ввод", or the bare verb.
+void name(QAction *action, const QString &verb, const QString &step)
+{
+    action->setText(step.isEmpty() ? verb : verb + u' ' + step);
 }
 
 } // namespace
 
-MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
+MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHistory *history)
     : QObject(form)
     , form_(form)
     , window_(window)
-    , history_(new QUndoStack(this))
+    , history_(history)
     , grid_(window.grids.front())
     , menu_(new QMenu(form))
 {
-    // The step names complete "Отменить …" and "Повторить …".
-    QAction *undo = history_->createUndoAction(this, QStringLiteral("Отменить"));
-    undo->setProperty(IconName, QStringLiteral("edit-undo"));
-    undo->setShortcuts(QKeySequence::Undo);
-    QAction *redo = history_->createRedoAction(this, QStringLiteral("Повторить"));
-    redo->setProperty(IconName, QStringLiteral("edit-redo"));
-    redo->setShortcuts(keysFor(QKeySequence::Redo,
-                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+    QUndoStack *stack = history->stack();
+    QAction *undo = addAction(QStringLiteral("Отменить"), "edit-undo", QKeySequence::keyBindings(QKeySequence::Undo),
+                              [stack] { stack->undo(); });
+    QAction *redo = addAction(
+        QStringLiteral("Повторить"), "edit-redo",
+        keysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
+        [stack] { stack->redo(); });
+    connect(stack, &QUndoStack::undoTextChanged, undo,
+            [undo](const QString &step) { name(undo, QStringLiteral("Отменить"), step); });
+    connect(stack, &QUndoStack::redoTextChanged, redo,
+            [redo](const QString &step) { name(redo, QStringLiteral("Повторить"), step); });
+    connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
     for (QAction *action : {undo, redo}) {
-        action->setShortcutVisibleInContextMenu(true);
+        action->setEnabled(false);
+        // Anywhere in the window.
+        action->setShortcutContext(Qt::WindowShortcut);
         form->addAction(action);
     }
 
     QAction *cutAction = addAction(QStringLiteral("Вырезать"), "edit-cut", QKeySequence::keyBindings(QKeySequence::Cut),
-                                   &MatrixEditing::cut);
+                                   [this] { cut(); });
     QAction *copyAction = addAction(QStringLiteral("Копировать"), "edit-copy",
-                                    QKeySequence::keyBindings(QKeySequence::Copy), &MatrixEditing::copy);
+                                    QKeySequence::keyBindings(QKeySequence::Copy), [this] { copy(); });
     QAction *pasteAction = addAction(QStringLiteral("Вставить"), "edit-paste",
-                                     QKeySequence::keyBindings(QKeySequence::Paste), &MatrixEditing::paste);
+                                     QKeySequence::keyBindings(QKeySequence::Paste), [this] { paste(); });
     QAction *clearAction
         = addAction(QStringLiteral("Удалить"), "edit-delete",
-                    {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)}, &MatrixEditing::clear);
+                    {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)},
+                    [this] { erase(QStringLiteral("удаление")); });
     QAction *selectAllAction = addAction(QStringLiteral("Выделить всё"), "edit-select-all",
-                                         QKeySequence::keyBindings(QKeySequence::SelectAll), &MatrixEditing::selectAll);
+                                         QKeySequence::keyBindings(QKeySequence::SelectAll), [this] { selectAll(); });
     QAction *openAction = addAction(QStringLiteral("Открыть…"), "document-open",
-                                    QKeySequence::keyBindings(QKeySequence::Open), &MatrixEditing::open);
+                                    QKeySequence::keyBindings(QKeySequence::Open), [this] { open(); });
     QAction *saveAsAction = addAction(QStringLiteral("Сохранить как…"), "document-save-as",
                                       keysFor(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}),
-                                      &MatrixEditing::saveAs);
+                                      [this] { saveAs(); });
     changing_ = {cutAction, pasteAction, clearAction, openAction};
 
     menu_->addActions({undo, redo});
@@ -108,10 +124,8 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
                                       Qt::WidgetWithChildrenShortcut);
         connect(menuKey, &QShortcut::activated, this,
                 [this, grid] { showMenu(grid, grid->visualRect(grid->currentIndex()).center()); });
-        // A typed cell is a step of its own.
         grid->setOnSetEditText([this, grid](int column, int row, const QString &text) {
-            if (grid->Cells(column, row) != text)
-                push(QStringLiteral("ввод"), grid, {{column, row, text}});
+            TApplication::CallHandler([&] { typed(grid, column, row, text); });
         });
     }
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget * /*old*/, QWidget *now) {
@@ -122,8 +136,10 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window)
     follow(grid_);
 }
 
+// Every action first keeps what is being typed into a cell, as a step of its
+// own, and runs behind the application's error display.
 QAction *MatrixEditing::addAction(const QString &text, const char *icon, const QList<QKeySequence> &keys,
-                                  void (MatrixEditing::*slot)())
+                                  const std::function<void()> &run)
 {
     auto *action = new QAction(text, this);
     action->setProperty(IconName, QLatin1String(icon));
@@ -131,8 +147,12 @@ QAction *MatrixEditing::addAction(const QString &text, const char *icon, const Q
     // The keys work in whichever grid has the keyboard.
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action->setShortcutVisibleInContextMenu(true);
-    connect(action, &QAction::triggered, this,
-            [this, slot] { TApplication::CallHandler([this, slot] { (this->*slot)(); }); });
+    connect(action, &QAction::triggered, this, [this, run] {
+        TApplication::CallHandler([this, &run] {
+            commitTyping();
+            run();
+        });
+    });
     return action;
 }
 
@@ -145,21 +165,45 @@ void MatrixEditing::follow(TStringGrid *grid)
 
 void MatrixEditing::showMenu(TStringGrid *grid, QPoint at)
 {
+    TApplication::CallHandler([this] { commitTyping(); });
     follow(grid);
     menu_->exec(grid->viewport()->mapToGlobal(at));
 }
 
-void MatrixEditing::push(const QString &name, TStringGrid *grid, QList<CellsCommand::Cell> cells)
+void MatrixEditing::commitTyping() const
 {
-    history_->push(new CellsCommand(name, window_, grid, std::move(cells)));
+    for (TStringGrid *grid : window_.grids)
+        grid->commitEdit();
 }
 
-// Tab-separated lines, as spreadsheets put on the clipboard.
+void MatrixEditing::typed(TStringGrid *grid, int column, int row, const QString &text)
+{
+    if (grid->Cells(column, row) == text)
+        return;
+    history_->record(QStringLiteral("ввод"), [&] {
+        history_->aboutToWrite({grid}, QRect(column, row, 1, 1));
+        grid->setCells(column, row, text);
+    });
+}
+
+// All three grids take the size, and the count fields show it.
+void MatrixEditing::resizeTo(QSize size) const
+{
+    for (TStringGrid *grid : window_.grids) {
+        grid->setColCount(size.width());
+        grid->setRowCount(size.height());
+    }
+    window_.columns->setText(QString::number(size.width()));
+    window_.rows->setText(QString::number(size.height()));
+}
+
+// Tab-separated lines, every one ended, as spreadsheets put them on the
+// clipboard: a block whose last row is empty keeps that row.
 void MatrixEditing::copy()
 {
-    QString text = DelimitedText::write(textsIn(grid_, grid_->Selection()), u'\t', u"\n");
-    text.chop(1);
-    QGuiApplication::clipboard()->setText(text);
+    const QRect selection = grid_->Selection();
+    if (!selection.isNull())
+        QGuiApplication::clipboard()->setText(DelimitedText::write(grid_->cellStore(), selection, u'\t', u"\n"));
 }
 
 // A block goes in at the selection's top-left cell and grows the matrices to
@@ -170,48 +214,42 @@ void MatrixEditing::paste()
     const QString text = QGuiApplication::clipboard()->text();
     if (selection.isNull() || text.isEmpty())
         return;
-    const DelimitedText::Parsed block
+    DelimitedText::Parsed parsed
         = DelimitedText::parse(text, u'\t', MaxCount - selection.top(), MaxCount - selection.left());
-    if (block.tooLarge)
+    if (parsed.tooLarge)
         throw Exception(QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше %1 столбцов "
                                        "и %1 строк")
                             .arg(MaxCount));
-    QList<CellsCommand::Cell> cells;
-    if (block.rows.size() == 1 && block.rows.front().size() == 1) {
-        for (int row = selection.top(); row <= selection.bottom(); ++row)
-            for (int column = selection.left(); column <= selection.right(); ++column)
-                cells.append({column, row, block.rows.front().front()});
-    } else {
-        for (qsizetype row = 0; row < block.rows.size(); ++row)
-            for (qsizetype column = 0; column < block.rows[row].size(); ++column)
-                cells.append({selection.left() + static_cast<int>(column), selection.top() + static_cast<int>(row),
-                              block.rows[row][column]});
-    }
-    push(QStringLiteral("вставку"), grid_, std::move(cells));
+    CellBlock block = std::move(parsed.block);
+    if (block.columns == 1 && block.rows == 1)
+        block = filled(selection.size(), block.cells.text(0, 0));
+    TStringGrid *grid = grid_;
+    history_->record(QStringLiteral("вставку"), [&] {
+        const QRect area = block.area(selection.topLeft());
+        const QSize size(grid->ColCount(), grid->RowCount());
+        if (const QSize needed = size.expandedTo(QSize(area.right() + 1, area.bottom() + 1)); needed != size)
+            resizeTo(needed);
+        history_->aboutToWrite({grid}, area);
+        grid->setBlock(area.topLeft(), block);
+    });
 }
 
-QList<CellsCommand::Cell> MatrixEditing::clearedSelection() const
+void MatrixEditing::erase(const QString &name)
 {
-    QList<CellsCommand::Cell> cells;
-    const QRect block = grid_->Selection();
-    for (int row = block.top(); row <= block.bottom(); ++row)
-        for (int column = block.left(); column <= block.right(); ++column)
-            if (!grid_->Cells(column, row).isEmpty())
-                cells.append({column, row, QString()});
-    return cells;
+    const QRect area = grid_->Selection();
+    if (area.isNull())
+        return;
+    TStringGrid *grid = grid_;
+    history_->record(name, [&] {
+        history_->aboutToWrite({grid}, area);
+        grid->setBlock(area.topLeft(), CellBlock{area.width(), area.height(), {}});
+    });
 }
 
 void MatrixEditing::cut()
 {
     copy();
-    if (QList<CellsCommand::Cell> cells = clearedSelection(); !cells.isEmpty())
-        push(QStringLiteral("вырезание"), grid_, std::move(cells));
-}
-
-void MatrixEditing::clear()
-{
-    if (QList<CellsCommand::Cell> cells = clearedSelection(); !cells.isEmpty())
-        push(QStringLiteral("удаление"), grid_, std::move(cells));
+    erase(QStringLiteral("вырезание"));
 }
 
 void MatrixEditing::selectAll()
@@ -226,7 +264,8 @@ void MatrixEditing::takeKeyboardBack()
     form_->activateWindow();
 }
 
-// The file goes in as a paste at the top-left cell would.
+// The matrix becomes the file's: its size, shown in the count fields and
+// taken by all three grids, and its cells.
 void MatrixEditing::open()
 {
     TStringGrid *grid = grid_;
@@ -236,26 +275,34 @@ void MatrixEditing::open()
     if (path.isEmpty())
         return;
     folder_ = QFileInfo(path).absolutePath();
-    const DelimitedText::Rows rows = MatrixFile::read(path, MaxCount, MaxCount);
-    QList<CellsCommand::Cell> cells;
-    for (qsizetype row = 0; row < rows.size(); ++row)
-        for (qsizetype column = 0; column < rows[row].size(); ++column)
-            cells.append({static_cast<int>(column), static_cast<int>(row), rows[row][column]});
-    push(QStringLiteral("открытие файла"), grid, std::move(cells));
+    CellBlock block = MatrixFile::read(path, MaxCount, MaxCount);
+    // A file holding nothing is a matrix of one empty cell.
+    block.columns = std::max(block.columns, 1);
+    block.rows = std::max(block.rows, 1);
+    history_->record(QStringLiteral("открытие файла"), [&] {
+        resizeTo(QSize(block.columns, block.rows));
+        history_->aboutToWrite({grid}, block.area());
+        grid->setBlock({}, block);
+    });
 }
 
 // The cells the grid shows, in the format the file name asks for.
 void MatrixEditing::saveAs()
 {
     TStringGrid *grid = grid_;
-    QString filter;
-    QString path
-        = QFileDialog::getSaveFileName(form_, QStringLiteral("Сохранить матрицу как"), folder_, FileFilters, &filter);
+    QFileDialog dialog(form_, QStringLiteral("Сохранить матрицу как"), folder_, FileFilters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog adds the extension before it looks for a file to replace, so
+    // it asks about the very file that will be written.
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
+        dialog.setDefaultSuffix(filter.startsWith(QLatin1String("TSV")) ? QStringLiteral("tsv") : QStringLiteral("csv"));
+    });
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     takeKeyboardBack();
-    if (path.isEmpty())
+    if (!chosen)
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += filter.startsWith(QLatin1String("TSV")) ? QStringLiteral(".tsv") : QStringLiteral(".csv");
+    const QString path = dialog.selectedFiles().constFirst();
     folder_ = QFileInfo(path).absolutePath();
-    MatrixFile::write(path, textsIn(grid, QRect(0, 0, grid->ColCount(), grid->RowCount())));
+    MatrixFile::write(path, grid->cellStore(), QRect(0, 0, grid->ColCount(), grid->RowCount()));
 }

@@ -1,39 +1,44 @@
 #pragma once
 
-#include "app/CellsCommand.h"
 #include "app/MatrixWindow.h"
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
+
+#include <functional>
 
 class QAction;
 class QMenu;
-class QUndoStack;
 class QWidget;
+class WindowHistory;
+struct CellBlock;
 
-// Everything the user does to the matrices besides "Расчет": undo and redo of
-// each editing step, the clipboard, files, and the context menu that offers
-// them all on every grid, in the window's language, with the standard keys.
-// The sum grid can be copied and saved, never changed.
+// Everything the user does to the matrices besides "Расчет": undo and redo,
+// typing a cell, the clipboard, files, and the context menu that offers them
+// all on every grid, in the window's language, with the standard keys. Each
+// change is one step of the window's history. The sum grid can be copied and
+// saved, never changed.
 class MatrixEditing final : public QObject
 {
     Q_OBJECT
 
 public:
-    MatrixEditing(QWidget *form, const MatrixWindow &window);
+    MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHistory *history);
 
 private:
     [[nodiscard]] QAction *addAction(const QString &text, const char *icon, const QList<QKeySequence> &keys,
-                                     void (MatrixEditing::*slot)());
+                                     const std::function<void()> &run);
     void follow(TStringGrid *grid);
     void showMenu(TStringGrid *grid, QPoint at);
-    void push(const QString &name, TStringGrid *grid, QList<CellsCommand::Cell> cells);
-    [[nodiscard]] QList<CellsCommand::Cell> clearedSelection() const;
+    void commitTyping() const;
+    void typed(TStringGrid *grid, int column, int row, const QString &text);
+    void resizeTo(QSize size) const;
+    void erase(const QString &name);
 
     void cut();
     void copy();
     void paste();
-    void clear();
     void selectAll();
     void takeKeyboardBack();
     void open();
@@ -41,7 +46,7 @@ private:
 
     QWidget *form_;
     MatrixWindow window_;
-    QUndoStack *history_;
+    WindowHistory *history_;
     // The grid the keys and the menu act on: the last one with the keyboard,
     // or the one the menu was opened on.
     TStringGrid *grid_;

@@ -4,6 +4,7 @@
 
 #include "app/MatrixEditing.h"
 #include "app/MatrixWindow.h"
+#include "app/WindowHistory.h"
 
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
@@ -59,9 +60,14 @@ TForm1::TForm1(QWidget *owner)
         {ui->StringGrid1, ui->StringGrid2, ui->StringGrid3},
         {ui->Label1, ui->Button1},
         {ui->Edit1, ui->Label2, ui->Edit2, ui->Label3, ui->CheckBox1, ui->CheckBox2}});
-    BindEvents({{QStringLiteral("Button1Click"), [this](QObject *Sender) { Button1Click(Sender); }}});
+    const MatrixWindow window{{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2};
+    history_ = new WindowHistory(window, this);
+    // A click is one step of the history, also when a refused number cuts it short.
+    BindEvents({{QStringLiteral("Button1Click"), [this](QObject *Sender) {
+                     history_->record(QStringLiteral("расчет"), [&] { Button1Click(Sender); });
+                 }}});
 
-    new MatrixEditing(this, {{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2});
+    new MatrixEditing(this, window, history_);
 
     // A sum stands level with its addends however far the user scrolls.
     TStringGrid::ScrollTogether(ui->StringGrid1, ui->StringGrid2);
@@ -101,7 +107,7 @@ void TForm1::setRandomSource(std::unique_ptr<RandomSource> source)
 // the sums written before it.
 void TForm1::Button1Click(QObject * /*Sender*/)
 {
-    const std::array grids{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3};
+    const auto grids = {ui->StringGrid1, ui->StringGrid2, ui->StringGrid3};
 
     const int columns = readCount(ui->Edit1, QStringLiteral("Количество столбцов не может быть больше 1000"));
     for (auto *grid : grids)
@@ -113,10 +119,14 @@ void TForm1::Button1Click(QObject * /*Sender*/)
 
     const bool randomFill = ui->CheckBox1->Checked();
     const bool manualEntry = ui->CheckBox2->Checked();
-    if (randomFill && !manualEntry)
+    const QRect area(0, 0, columns, rows);
+    if (randomFill && !manualEntry) {
+        history_->aboutToWrite(grids, area);
         fillRandomly(columns, rows);
-    else if (manualEntry && !randomFill)
+    } else if (manualEntry && !randomFill) {
+        history_->aboutToWrite({ui->StringGrid3}, area);
         sumTyped(columns, rows);
+    }
 }
 
 // Column by column, top to bottom; of each cell's two draws the first matrix

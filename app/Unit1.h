@@ -6,6 +6,7 @@
 #include <memory>
 
 class RandomSource;
+class WindowHistory;
 
 namespace Ui {
 class TForm1;
@@ -33,6 +34,7 @@ private:
     void sumTyped(int columns, int rows);
 
     std::unique_ptr<Ui::TForm1> ui;
+    WindowHistory *history_ = nullptr;
     std::unique_ptr<RandomSource> random_;
     std::unique_ptr<MatrixLayout> layout_;
 };

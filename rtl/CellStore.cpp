@@ -11,7 +11,7 @@ namespace {
 
 // The number a text stands for when the text is exactly how IntToStr writes
 // it: an optional "-", then digits without a leading zero ("0" itself aside).
-[[nodiscard]] std::optional<std::int32_t> plainNumber(const QString &text)
+[[nodiscard]] std::optional<std::int32_t> plainNumber(QStringView text)
 {
     constexpr qsizetype longest = 11; // "-2147483648"
     if (text.isEmpty() || text.size() > longest)
@@ -87,7 +87,7 @@ QString CellStore::text(int column, int row) const
     return {};
 }
 
-void CellStore::setText(int column, int row, const QString &text)
+void CellStore::setText(int column, int row, QStringView text)
 {
     if (column < 0 || row < 0)
         throw std::out_of_range("cell coordinates must not be negative");
@@ -107,10 +107,123 @@ void CellStore::setText(int column, int row, const QString &text)
     }
     const std::size_t cell = cellFor(column, row);
     kinds_[cell] = Kind::Text;
-    texts_.insert_or_assign(key(column, row), text);
+    texts_.insert_or_assign(key(column, row), text.toString());
 }
 
 std::int32_t CellStore::parseText(int column, int row) const
 {
     return StrToInt(text(column, row));
+}
+
+bool CellStore::holdsNothingIn(QRect area) const
+{
+    const QRect covered = area & QRect(0, 0, columns_, rows_);
+    for (int column = covered.left(); column <= covered.right(); ++column) {
+        const auto first = kinds_.begin() + static_cast<std::ptrdiff_t>(indexOf(column, covered.top()));
+        if (std::any_of(first, first + covered.height(), [](Kind kind) { return kind != Kind::Empty; }))
+            return false;
+    }
+    return true;
+}
+
+void CellStore::forgetTextsIn(QRect area)
+{
+    if (texts_.empty())
+        return;
+    const QRect covered = area & QRect(0, 0, columns_, rows_);
+    for (int column = covered.left(); column <= covered.right(); ++column)
+        for (int row = covered.top(); row <= covered.bottom(); ++row)
+            if (std::size_t cell = indexOf(column, row); kinds_[cell] == Kind::Text) {
+                texts_.erase(key(column, row));
+                kinds_[cell] = Kind::Empty;
+            }
+}
+
+CellBlock CellStore::copy(QRect area) const
+{
+    CellBlock block{std::max(area.width(), 0), std::max(area.height(), 0), {}};
+    if (holdsNothingIn(area))
+        return block;
+    const QRect covered = area & QRect(0, 0, columns_, rows_);
+    CellStore &to = block.cells;
+    to.reserve(covered.right() - area.left() + 1, covered.bottom() - area.top() + 1);
+    for (int column = covered.left(); column <= covered.right(); ++column) {
+        const auto from = static_cast<std::ptrdiff_t>(indexOf(column, covered.top()));
+        const auto into = static_cast<std::ptrdiff_t>(to.indexOf(column - area.left(), covered.top() - area.top()));
+        std::copy_n(kinds_.begin() + from, covered.height(), to.kinds_.begin() + into);
+        std::copy_n(numbers_.begin() + from, covered.height(), to.numbers_.begin() + into);
+        if (texts_.empty())
+            continue;
+        for (int row = covered.top(); row <= covered.bottom(); ++row)
+            if (kinds_[indexOf(column, row)] == Kind::Text)
+                to.texts_.emplace(key(column - area.left(), row - area.top()), texts_.at(key(column, row)));
+    }
+    return block;
+}
+
+void CellStore::paste(QPoint at, const CellBlock &block)
+{
+    if (at.x() < 0 || at.y() < 0)
+        throw std::out_of_range("cell coordinates must not be negative");
+    const QRect area = block.area(at);
+    if (area.isEmpty())
+        return;
+    forgetTextsIn(area);
+    const CellStore &from = block.cells;
+    if (from.columns_ == 0) {
+        // Clearing: only what is covered can hold anything.
+        const QRect covered = area & QRect(0, 0, columns_, rows_);
+        for (int column = covered.left(); column <= covered.right(); ++column)
+            std::fill_n(kinds_.begin() + static_cast<std::ptrdiff_t>(indexOf(column, covered.top())),
+                        covered.height(), Kind::Empty);
+        return;
+    }
+    reserve(area.right() + 1, area.bottom() + 1);
+    const int rowsGiven = std::min(block.rows, from.rows_);
+    for (int column = 0; column < block.columns; ++column) {
+        const auto into = kinds_.begin() + static_cast<std::ptrdiff_t>(indexOf(at.x() + column, at.y()));
+        if (column >= from.columns_) {
+            std::fill_n(into, block.rows, Kind::Empty);
+            continue;
+        }
+        const auto source = static_cast<std::ptrdiff_t>(from.indexOf(column, 0));
+        std::copy_n(from.kinds_.begin() + source, rowsGiven, into);
+        std::fill(into + rowsGiven, into + block.rows, Kind::Empty);
+        std::copy_n(from.numbers_.begin() + source, rowsGiven,
+                    numbers_.begin() + static_cast<std::ptrdiff_t>(indexOf(at.x() + column, at.y())));
+        if (from.texts_.empty())
+            continue;
+        for (int row = 0; row < rowsGiven; ++row)
+            if (from.kinds_[from.indexOf(column, row)] == Kind::Text)
+                texts_.insert_or_assign(key(at.x() + column, at.y() + row), from.texts_.at(key(column, row)));
+    }
+}
+
+std::size_t CellStore::bytes() const
+{
+    // A hash node with its key and string header, besides the characters.
+    constexpr std::size_t perText = 64;
+    std::size_t total = sizeof(CellStore) + kinds_.capacity() * sizeof(Kind)
+                        + numbers_.capacity() * sizeof(std::int32_t);
+    for (const auto &[cell, text] : texts_)
+        total += perText + static_cast<std::size_t>(text.size()) * sizeof(QChar);
+    return total;
+}
+
+bool CellStore::sameCells(const CellBlock &one, const CellBlock &other)
+{
+    if (one.columns != other.columns || one.rows != other.rows)
+        return false;
+    for (int column = 0; column < one.columns; ++column) {
+        for (int row = 0; row < one.rows; ++row) {
+            const Kind kind = one.cells.kindAt(column, row);
+            if (kind != other.cells.kindAt(column, row))
+                return false;
+            if (kind == Kind::Number && one.cells.toInt(column, row) != other.cells.toInt(column, row))
+                return false;
+            if (kind == Kind::Text && one.cells.texts_.at(key(column, row)) != other.cells.texts_.at(key(column, row)))
+                return false;
+        }
+    }
+    return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <unordered_map>
@@ -14,6 +17,8 @@
 // (5 bytes a cell) and written out again only when asked for; any other text
 // ("007", " 5", "$A") is kept as typed. Either way a cell reads back character
 // for character as it was written.
+struct CellBlock;
+
 class CellStore
 {
 public:
@@ -24,7 +29,7 @@ public:
     // Cells are addressed (column, row) from 0. A cell never written reads as "".
     [[nodiscard]] QString text(int column, int row) const;
     // Throws std::out_of_range for a negative column or row.
-    void setText(int column, int row, const QString &text);
+    void setText(int column, int row, QStringView text);
 
     // The same as setText(column, row, IntToStr(value)), without making the text.
     // Throws std::out_of_range for a negative column or row.
@@ -47,6 +52,18 @@ public:
         return parseText(column, row);
     }
 
+    // The cells of an area, in this store's form; an area holding nothing but
+    // empty cells costs nothing.
+    [[nodiscard]] CellBlock copy(QRect area) const;
+    // Writes every cell of the block with its top-left cell at `at`, empty ones included.
+    void paste(QPoint at, const CellBlock &block);
+
+    // About what the store takes in memory.
+    [[nodiscard]] std::size_t bytes() const;
+
+    // The same texts in every cell of the two areas.
+    [[nodiscard]] static bool sameCells(const CellBlock &one, const CellBlock &other);
+
 private:
     enum class Kind : std::uint8_t { Empty, Number, Text };
     static constexpr std::size_t npos = ~std::size_t{0};
@@ -66,6 +83,13 @@ private:
     }
     [[nodiscard]] std::size_t grownFor(int column, int row);
     [[nodiscard]] std::int32_t parseText(int column, int row) const;
+    [[nodiscard]] Kind kindAt(int column, int row) const
+    {
+        const std::size_t cell = indexOf(column, row);
+        return cell == npos ? Kind::Empty : kinds_[cell];
+    }
+    [[nodiscard]] bool holdsNothingIn(QRect area) const;
+    void forgetTextsIn(QRect area);
     [[nodiscard]] static std::uint64_t key(int column, int row)
     {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32U)
@@ -79,4 +103,15 @@ private:
     std::vector<std::int32_t> numbers_;
     // Texts that are not plain numbers, by cell.
     std::unordered_map<std::uint64_t, QString> texts_;
+};
+
+// A rectangle of cells lifted out of a store or read from a text: its size,
+// and its cells with (0, 0) at its top-left.
+struct CellBlock
+{
+    int columns = 0;
+    int rows = 0;
+    CellStore cells;
+
+    [[nodiscard]] QRect area(QPoint at = {}) const { return {at.x(), at.y(), columns, rows}; }
 };

@@ -1,5 +1,7 @@
 #include "rtl/DelimitedText.h"
 
+#include <algorithm>
+
 namespace DelimitedText {
 
 namespace {
@@ -10,6 +12,116 @@ constexpr QChar ByteOrderMark = QChar(0xFEFF);
 [[nodiscard]] bool isLineEnd(QChar c)
 {
     return c == u'\n' || c == u'\r';
+}
+
+// A field's text: a piece of the input where it can be, a copy only where the
+// field is pieced together (a doubled quote, text after a closing quote).
+class Field
+{
+public:
+    explicit Field(QStringView input)
+        : input_(input)
+    {
+    }
+
+    void append(qsizetype from, qsizetype to)
+    {
+        if (from == to)
+            return;
+        if (!copied_) {
+            if (begin_ == end_) {
+                begin_ = from;
+                end_ = to;
+                return;
+            }
+            if (end_ == from) {
+                end_ = to;
+                return;
+            }
+            copy_ = input_.sliced(begin_, end_ - begin_).toString();
+            copied_ = true;
+        }
+        copy_ += input_.sliced(from, to - from);
+    }
+    [[nodiscard]] QStringView text() const { return copied_ ? QStringView(copy_) : input_.sliced(begin_, end_ - begin_); }
+    [[nodiscard]] bool isEmpty() const { return text().isEmpty(); }
+    void clear()
+    {
+        begin_ = end_ = 0;
+        copy_.clear();
+        copied_ = false;
+    }
+
+private:
+    QStringView input_;
+    qsizetype begin_ = 0;
+    qsizetype end_ = 0;
+    QString copy_;
+    bool copied_ = false;
+};
+
+// Walks the text field by field, handing each to `take(column, row, text)`.
+// Returns false as soon as a row or a column beyond the limits turns up.
+template <class Take>
+bool readFields(QStringView text, QChar separator, int maxRows, int maxColumns, Take take)
+{
+    Field field(text);
+    bool started = false;
+    int row = 0;
+    int column = 0;
+    const auto endField = [&] {
+        if (column == maxColumns || row == maxRows)
+            return false;
+        take(column++, row, field.text());
+        field.clear();
+        started = false;
+        return true;
+    };
+    const auto endRow = [&] {
+        if (!endField())
+            return false;
+        ++row;
+        column = 0;
+        return true;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        bool fits = true;
+        if (c == Quote && !started) {
+            started = true;
+            // The quoted text, its doubled quotes taken as one.
+            qsizetype from = ++i;
+            for (; i < text.size(); ++i) {
+                if (text[i] != Quote)
+                    continue;
+                if (i + 1 < text.size() && text[i + 1] == Quote) {
+                    field.append(from, i + 1);
+                    from = ++i + 1;
+                } else {
+                    break;
+                }
+            }
+            field.append(from, std::min(i, text.size()));
+        } else if (c == separator) {
+            fits = endField();
+        } else if (isLineEnd(c)) {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            fits = endRow();
+        } else {
+            const qsizetype from = i;
+            while (i + 1 < text.size() && text[i + 1] != separator && !isLineEnd(text[i + 1]))
+                ++i;
+            field.append(from, i + 1);
+            started = true;
+        }
+        if (!fits)
+            return false;
+    }
+    // The last row, unless the text ended with its line end.
+    if (started || column > 0 || !field.isEmpty())
+        return endRow();
+    return true;
 }
 
 } // namespace
@@ -36,111 +148,44 @@ QChar detectSeparator(QStringView text)
     return comma ? u',' : u'\t';
 }
 
-namespace {
-
-// Collects fields into rows, refusing what goes past the limits.
-class RowBuilder
-{
-public:
-    RowBuilder(int maxRows, int maxColumns)
-        : maxRows_(maxRows)
-        , maxColumns_(maxColumns)
-    {
-    }
-
-    QString field;
-    bool fieldStarted = false;
-
-    [[nodiscard]] bool endField()
-    {
-        if (row_.size() == maxColumns_)
-            return false;
-        row_ << field;
-        field.clear();
-        fieldStarted = false;
-        return true;
-    }
-
-    [[nodiscard]] bool endRow()
-    {
-        if (!endField() || parsed.rows.size() == maxRows_)
-            return false;
-        parsed.rows << row_;
-        row_.clear();
-        return true;
-    }
-
-    // Whether the text ended in the middle of a row rather than after its line end.
-    [[nodiscard]] bool rowOpen() const { return fieldStarted || !row_.isEmpty() || !field.isEmpty(); }
-
-    Parsed parsed;
-
-private:
-    int maxRows_;
-    int maxColumns_;
-    QStringList row_;
-};
-
-// Reads a quoted field's text from just after its opening quote; returns
-// where its closing quote is, or the end of the text when there is none.
-qsizetype readQuoted(QStringView text, qsizetype i, QString &field)
-{
-    for (; i < text.size(); ++i) {
-        if (text[i] != Quote)
-            field += text[i];
-        else if (i + 1 < text.size() && text[i + 1] == Quote)
-            field += text[++i];
-        else
-            break;
-    }
-    return i;
-}
-
-} // namespace
-
 Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns)
 {
     if (text.startsWith(ByteOrderMark))
-        text = text.mid(1);
-    RowBuilder rows(maxRows, maxColumns);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        bool fits = true;
-        if (c == Quote && !rows.fieldStarted) {
-            rows.fieldStarted = true;
-            i = readQuoted(text, i + 1, rows.field);
-        } else if (c == separator) {
-            fits = rows.endField();
-        } else if (isLineEnd(c)) {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            fits = rows.endRow();
-        } else {
-            rows.field += c;
-            rows.fieldStarted = true;
-        }
-        if (!fits) {
-            rows.parsed.tooLarge = true;
-            return std::move(rows.parsed);
-        }
+        text = text.sliced(1);
+    // First the shape, so the block is made at its size once rather than grown row by row.
+    Parsed parsed;
+    int rows = 0;
+    int columns = 0;
+    const bool fits = readFields(text, separator, maxRows, maxColumns, [&](int column, int row, QStringView) {
+        rows = row + 1;
+        columns = std::max(columns, column + 1);
+    });
+    if (!fits) {
+        parsed.tooLarge = true;
+        return parsed;
     }
-    // The last row, unless the text ended with its line end.
-    if (rows.rowOpen() && !rows.endRow())
-        rows.parsed.tooLarge = true;
-    return std::move(rows.parsed);
+    parsed.block.columns = columns;
+    parsed.block.rows = rows;
+    CellStore &cells = parsed.block.cells;
+    cells.reserve(columns, rows);
+    (void)readFields(text, separator, maxRows, maxColumns,
+                     [&cells](int column, int row, QStringView field) { cells.setText(column, row, field); });
+    return parsed;
 }
 
-QString write(const Rows &rows, QChar separator, QStringView lineEnd)
+QString write(const CellStore &cells, QRect area, QChar separator, QStringView lineEnd)
 {
     QString text;
-    for (const QStringList &row : rows) {
-        for (qsizetype column = 0; column < row.size(); ++column) {
-            if (column > 0)
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        for (int column = area.left(); column <= area.right(); ++column) {
+            if (column > area.left())
                 text += separator;
-            const QString &field = row[column];
+            const QString field = cells.text(column, row);
             // A mark at the very start would be taken for the text's byte-order mark.
-            const bool needsQuotes = field.contains(separator) || field.contains(Quote) || field.contains(u'\n')
-                                     || field.contains(u'\r') || (text.isEmpty() && field.startsWith(ByteOrderMark));
+            const bool needsQuotes = (text.isEmpty() && field.startsWith(ByteOrderMark))
+                                     || std::any_of(field.begin(), field.end(), [](QChar c) {
+                                            return c == u'\t' || c == u',' || c == u';' || c == Quote || isLineEnd(c);
+                                        });
             if (needsQuotes) {
                 QString doubled = field;
                 doubled.replace(Quote, QStringLiteral("\"\""));

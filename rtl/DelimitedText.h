@@ -1,18 +1,17 @@
 #pragma once
 
+#include "rtl/CellStore.h"
+
 #include <QChar>
-#include <QList>
+#include <QRect>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
-// Rows of cells as tab- or comma-separated text (TSV, CSV), the way
+// Blocks of cells as tab- or comma-separated text (TSV, CSV), the way
 // spreadsheets exchange them through files and the clipboard (RFC 4180):
-// a field holding the separator, a quote or a line break is quoted, with its
-// quotes doubled; lines end in CR LF, LF or CR.
+// a quoted field may hold separators, quotes (doubled) and line breaks;
+// lines end in CR LF, LF or CR.
 namespace DelimitedText {
-
-using Rows = QList<QStringList>;
 
 // Tab if the first line has one outside quotes, else semicolon (written where
 // the decimal separator is a comma), else comma.
@@ -20,17 +19,20 @@ using Rows = QList<QStringList>;
 
 struct Parsed
 {
-    Rows rows;
-    // More rows or columns than the limits allow; reading stopped there.
+    // As wide as the longest row; the cells a shorter row lacks are empty.
+    CellBlock block;
+    // More rows or columns than the limits allow; nothing was read.
     bool tooLarge = false;
 };
 
 // Reads every row; a byte-order mark at the start and the line end after the
-// last row are dropped. Stops as soon as a row or a column beyond the limits
-// turns up, so a huge text costs no more than the part that fits.
+// last row are dropped. A text past the limits is found out before any cell
+// is kept, so a huge text costs no more than one look at the part that fits.
 [[nodiscard]] Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns);
 
-// Quotes only the fields that need it; every row ends in `lineEnd`.
-[[nodiscard]] QString write(const Rows &rows, QChar separator, QStringView lineEnd = u"\r\n");
+// The cells of `area`, every row ending in `lineEnd`. A field holding any of
+// the separators (tab, comma, semicolon), a quote or a line break is quoted,
+// so the text reads back the same whichever separator a reader takes it for.
+[[nodiscard]] QString write(const CellStore &cells, QRect area, QChar separator, QStringView lineEnd = u"\r\n");
 
 } // namespace DelimitedText

@@ -1,5 +1,6 @@
 #include "rtl/MatrixFile.h"
 
+#include "rtl/DelimitedText.h"
 #include "rtl/Exceptions.h"
 
 #include <QDir>
@@ -7,6 +8,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace MatrixFile {
 
@@ -20,6 +27,32 @@ constexpr qint64 LargestFile = 64LL * 1024 * 1024;
     return QDir::toNativeSeparators(path);
 }
 
+[[nodiscard]] QString notReadable(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shown(path), reason);
+}
+
+// Opens the file only if it is a regular one. Opened without waiting, a pipe
+// with no writer cannot hold the window; what was opened is what is checked,
+// so nothing can be swapped in between.
+void openRegularFile(QFile &file)
+{
+    const QByteArray name = QFile::encodeName(file.fileName());
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        throw Exception(notReadable(file.fileName(), qt_error_string(errno)));
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw Exception(notReadable(file.fileName(), QStringLiteral("это не обычный файл")));
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        throw Exception(notReadable(file.fileName(), file.errorString()));
+    }
+}
+
 } // namespace
 
 QChar separatorFor(const QString &path)
@@ -27,16 +60,16 @@ QChar separatorFor(const QString &path)
     return QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0 ? u',' : u'\t';
 }
 
-DelimitedText::Rows read(const QString &path, int maxRows, int maxColumns)
+CellBlock read(const QString &path, int maxRows, int maxColumns)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shown(path), file.errorString()));
-    if (file.size() > LargestFile)
-        throw Exception(QStringLiteral("Файл «%1» слишком велик для матрицы").arg(shown(path)));
-    const QByteArray bytes = file.readAll();
+    openRegularFile(file);
+    // One byte past the limit tells a file that is too large, whatever its size claims.
+    const QByteArray bytes = file.read(LargestFile + 1);
     if (file.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown(path), file.errorString()));
+    if (bytes.size() > LargestFile)
+        throw Exception(QStringLiteral("Файл «%1» слишком велик для матрицы").arg(shown(path)));
 
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
@@ -50,14 +83,14 @@ DelimitedText::Rows read(const QString &path, int maxRows, int maxColumns)
                             .arg(shown(path))
                             .arg(maxRows)
                             .arg(maxColumns));
-    return std::move(parsed.rows);
+    return std::move(parsed.block);
 }
 
-void write(const QString &path, const DelimitedText::Rows &rows)
+void write(const QString &path, const CellStore &cells, QRect area)
 {
     QSaveFile file(path);
     // The byte-order mark tells spreadsheets that the text is UTF-8.
-    const QByteArray bytes = "\xEF\xBB\xBF" + DelimitedText::write(rows, separatorFor(path)).toUtf8();
+    const QByteArray bytes = "\xEF\xBB\xBF" + DelimitedText::write(cells, area, separatorFor(path)).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(shown(path), file.errorString()));
 }

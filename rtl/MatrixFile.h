@@ -1,7 +1,8 @@
 #pragma once
 
-#include "rtl/DelimitedText.h"
+#include "rtl/CellStore.h"
 
+#include <QRect>
 #include <QString>
 
 // A matrix kept in a file as UTF-8 CSV or TSV, as spreadsheets read and write them.
@@ -12,11 +13,12 @@ namespace MatrixFile {
 [[nodiscard]] QChar separatorFor(const QString &path);
 
 // Every row of the file, the separator found from its first line. Refused: a
-// file that cannot be read, is not UTF-8 text, or has more rows or columns
+// file that is not a regular file (a device or a pipe), cannot be read, is
+// larger than any matrix needs, is not UTF-8 text, or has more rows or columns
 // than the limits allow.
-[[nodiscard]] DelimitedText::Rows read(const QString &path, int maxRows, int maxColumns);
+[[nodiscard]] CellBlock read(const QString &path, int maxRows, int maxColumns);
 
-// Replaces the file whole, or leaves it as it was when writing fails.
-void write(const QString &path, const DelimitedText::Rows &rows);
+// The cells of `area`, replacing the file whole, or leaving it as it was when writing fails.
+void write(const QString &path, const CellStore &cells, QRect area);
 
 } // namespace MatrixFile

@@ -71,6 +71,15 @@ void StringGridModel::setText(int column, int row, const QString &text)
     cellChanged(column, row);
 }
 
+void StringGridModel::setBlock(QPoint at, const CellBlock &block)
+{
+    store_.paste(at, block);
+    if (batchDepth_ > 0)
+        batchChanged_ = true;
+    else
+        announce(at.x(), at.y(), at.x() + block.columns - 1, at.y() + block.rows - 1);
+}
+
 // The store keeps room for every visible cell, so writing the visible area never regrows it.
 void StringGridModel::setColumnCount(int count)
 {

@@ -30,6 +30,8 @@ public:
         cellChanged(column, row);
     }
     [[nodiscard]] std::int32_t toInt(int column, int row) const { return store_.toInt(column, row); }
+    [[nodiscard]] const CellStore &cells() const { return store_; }
+    void setBlock(QPoint at, const CellBlock &block);
 
     // Where text typed into a cell goes, instead of straight into the cell.
     using EditHandler = std::function<void(int column, int row, const QString &text)>;

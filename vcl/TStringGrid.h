@@ -40,6 +40,13 @@ public:
     [[nodiscard]] std::int32_t CellAsInteger(int column, int row) const { return model_->toInt(column, row); }
     void setCellAsInteger(int column, int row, std::int32_t value) { model_->setNumber(column, row, value); }
 
+    // All the cells, hidden ones included, for reading a block out of them at once.
+    [[nodiscard]] const CellStore &cellStore() const { return model_->cells(); }
+    // The cells of `area` as a block, and the block written back with its
+    // top-left cell at `at`; one repaint for the whole block.
+    [[nodiscard]] CellBlock Block(QRect area) const { return model_->cells().copy(area); }
+    void setBlock(QPoint at, const CellBlock &block) { model_->setBlock(at, block); }
+
     // Between these, cells written are shown together, with one repaint,
     // rather than one by one. Calls may nest; GridUpdate pairs them.
     void BeginUpdate();

@@ -1,8 +1,7 @@
+#include "CellRows.h"
 #include "rtl/DelimitedText.h"
 
 #include <QTest>
-
-using DelimitedText::Rows;
 
 class tst_DelimitedText : public QObject
 {
@@ -13,8 +12,8 @@ private slots:
     void readsWhatSpreadsheetsWrite();
     void detectsTheSeparator_data();
     void detectsTheSeparator();
-    void quotesOnlyFieldsThatNeedIt_data();
-    void quotesOnlyFieldsThatNeedIt();
+    void quotesFieldsThatAnyReaderCouldSplit_data();
+    void quotesFieldsThatAnyReaderCouldSplit();
     void whatIsWrittenReadsBackTheSame_data();
     void whatIsWrittenReadsBackTheSame();
     void stopsAtTheFirstRowOrColumnPastTheLimits_data();
@@ -34,9 +33,11 @@ void tst_DelimitedText::readsWhatSpreadsheetsWrite_data()
     QTest::newRow("decimal commas beside semicolons") << "1,5;2\r\n" << ";" << Rows{{"1,5", "2"}};
     QTest::newRow("quoted separator") << "\"1,5\",2" << "," << Rows{{"1,5", "2"}};
     QTest::newRow("quoted quotes") << R"("say ""hi""",x)" << "," << Rows{{R"(say "hi")", "x"}};
-    QTest::newRow("quoted line breaks") << "\"a\r\nb\",c\nd" << "," << Rows{{"a\r\nb", "c"}, {"d"}};
-    QTest::newRow("empty fields and lines") << ",\n\n," << "," << Rows{{"", ""}, {""}, {"", ""}};
-    QTest::newRow("ragged rows") << "1\t2\t3\n4" << "\t" << Rows{{"1", "2", "3"}, {"4"}};
+    QTest::newRow("quoted line breaks") << "\"a\r\nb\",c\nd" << "," << Rows{{"a\r\nb", "c"}, {"d", ""}};
+    QTest::newRow("empty fields and lines") << ",\n\n," << "," << Rows{{"", ""}, {"", ""}, {"", ""}};
+    QTest::newRow("ragged rows, as wide as the longest") << "1\t2\t3\n4" << "\t" << Rows{{"1", "2", "3"}, {"4", "", ""}};
+    QTest::newRow("an empty last row") << "5\n\n" << "\t" << Rows{{"5"}, {""}};
+    QTest::newRow("text after a closing quote") << "\"a\"\"b\"c,d" << "," << Rows{{"a\"bc", "d"}};
     QTest::newRow("spaces kept") << " 7 ,$A" << "," << Rows{{" 7 ", "$A"}};
     QTest::newRow("nothing") << "" << "," << Rows{};
     QTest::newRow("one line end") << "\n" << "," << Rows{{""}};
@@ -49,7 +50,7 @@ void tst_DelimitedText::readsWhatSpreadsheetsWrite()
     QFETCH(QString, separator);
     QFETCH(Rows, rows);
     const DelimitedText::Parsed parsed = DelimitedText::parse(text, separator.front(), 1000, 1000);
-    QCOMPARE(parsed.rows, rows);
+    QCOMPARE(rowsOf(parsed.block), rows);
     QVERIFY(!parsed.tooLarge);
 }
 
@@ -72,25 +73,28 @@ void tst_DelimitedText::detectsTheSeparator()
     QCOMPARE(DelimitedText::detectSeparator(text), separator.front());
 }
 
-void tst_DelimitedText::quotesOnlyFieldsThatNeedIt_data()
+void tst_DelimitedText::quotesFieldsThatAnyReaderCouldSplit_data()
 {
     QTest::addColumn<Rows>("rows");
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("text");
     QTest::newRow("plain") << Rows{{"1", "-2"}, {"$A", " 3"}} << "," << "1,-2\r\n$A, 3\r\n";
     QTest::newRow("separator") << Rows{{"1,5", "2"}} << "," << "\"1,5\",2\r\n";
-    QTest::newRow("comma in TSV needs none") << Rows{{"1,5", "2"}} << "\t" << "1,5\t2\r\n";
+    QTest::newRow("comma in TSV") << Rows{{"1,5", "2"}} << "\t" << "\"1,5\"\t2\r\n";
+    QTest::newRow("semicolon in CSV") << Rows{{"1;2"}} << "," << "\"1;2\"\r\n";
+    QTest::newRow("tab in CSV") << Rows{{"a\tb", "c"}} << "," << "\"a\tb\",c\r\n";
     QTest::newRow("quote") << Rows{{"a\"b"}} << "," << "\"a\"\"b\"\r\n";
     QTest::newRow("line break") << Rows{{"a\nb"}} << "\t" << "\"a\nb\"\r\n";
     QTest::newRow("empty") << Rows{{"", ""}} << "," << ",\r\n";
 }
 
-void tst_DelimitedText::quotesOnlyFieldsThatNeedIt()
+void tst_DelimitedText::quotesFieldsThatAnyReaderCouldSplit()
 {
     QFETCH(Rows, rows);
     QFETCH(QString, separator);
     QFETCH(QString, text);
-    QCOMPARE(DelimitedText::write(rows, separator.front()), text);
+    const CellBlock block = blockOf(rows);
+    QCOMPARE(DelimitedText::write(block.cells, block.area(), separator.front()), text);
 }
 
 void tst_DelimitedText::whatIsWrittenReadsBackTheSame_data()
@@ -109,9 +113,12 @@ void tst_DelimitedText::whatIsWrittenReadsBackTheSame()
                     {"", "", "", ""},
                     {"пять", "\"\"", "007", "-0"}};
     QStringList first{QStringLiteral("\uFEFFmark")};
-    for (const Rows &written : {rows, Rows{first}}) {
-        const QString text = DelimitedText::write(written, separator.front());
-        QCOMPARE(DelimitedText::parse(text, separator.front(), 10, 10).rows, written);
+    for (const Rows &written : {rows, Rows{first}, Rows{{"5"}, {""}}}) {
+        const CellBlock block = blockOf(written);
+        const QString text = DelimitedText::write(block.cells, block.area(), separator.front());
+        QCOMPARE(rowsOf(DelimitedText::parse(text, separator.front(), 10, 10).block), written);
+        // Whichever separator a reader finds in it.
+        QCOMPARE(rowsOf(DelimitedText::parse(text, DelimitedText::detectSeparator(text), 10, 10).block), written);
     }
 }
 
@@ -133,7 +140,7 @@ void tst_DelimitedText::stopsAtTheFirstRowOrColumnPastTheLimits()
     QFETCH(bool, tooLarge);
     const DelimitedText::Parsed parsed = DelimitedText::parse(text, u',', 2, 2);
     QCOMPARE(parsed.tooLarge, tooLarge);
-    QVERIFY(parsed.rows.size() <= 2);
+    QVERIFY(parsed.block.rows <= 2 && parsed.block.columns <= 2);
 }
 
 QTEST_GUILESS_MAIN(tst_DelimitedText)

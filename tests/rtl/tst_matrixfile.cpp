@@ -1,9 +1,12 @@
+#include "CellRows.h"
 #include "rtl/Exceptions.h"
 #include "rtl/MatrixFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class tst_MatrixFile : public QObject
 {
@@ -12,8 +15,16 @@ class tst_MatrixFile : public QObject
 private slots:
     void separatorFollowsTheExtension_data();
     void separatorFollowsTheExtension();
+    void whatIsSavedReadsBackCellForCell_data();
+    void whatIsSavedReadsBackCellForCell();
     void refusesAFileThatCannotBeReadNamingIt();
+    void refusesWhatIsNotARegularFileAtOnce_data();
+    void refusesWhatIsNotARegularFileAtOnce();
     void writesAWholeFileOrNone();
+
+private:
+    static void write(const QString &path, const Rows &rows);
+    [[nodiscard]] static QString refusal(const QString &path);
 };
 
 void tst_MatrixFile::separatorFollowsTheExtension_data()
@@ -34,17 +45,83 @@ void tst_MatrixFile::separatorFollowsTheExtension()
     QCOMPARE(MatrixFile::separatorFor(name), separator.front());
 }
 
+void tst_MatrixFile::write(const QString &path, const Rows &rows)
+{
+    const CellBlock block = blockOf(rows);
+    MatrixFile::write(path, block.cells, block.area());
+}
+
+// The message a file is refused with, or a failure when it is read.
+QString tst_MatrixFile::refusal(const QString &path)
+{
+    try {
+        (void)MatrixFile::read(path, 10, 10);
+    } catch (const Exception &error) {
+        return error.Message();
+    }
+    return {};
+}
+
+void tst_MatrixFile::whatIsSavedReadsBackCellForCell_data()
+{
+    QTest::addColumn<Rows>("rows");
+    const QList<std::pair<const char *, Rows>> cases{
+        {"separators of either kind", {{"1;2", "1,5"}, {"a\tb", "3"}}},
+        {"quotes and line breaks", {{"say \"hi\"", "a\r\nb"}, {"\r", "\n"}}},
+        {"spaces, signs, hex", {{" 7", "7 ", "+3"}, {"-0", "$A", "007"}}},
+        {"empty cells at the ends", {{"", "5", ""}, {"", "", ""}}},
+        {"a single column", {{"5"}, {""}, {"6"}}},
+        {"outside ASCII", {{"пять", QStringLiteral("\uFEFF1")}, {QStringLiteral("\U0001F600"), "€"}}},
+    };
+    for (const auto &[name, rows] : cases)
+        for (const char *extension : {"csv", "tsv", "txt"})
+            QTest::addRow("%s, .%s", name, extension) << rows;
+}
+
+void tst_MatrixFile::whatIsSavedReadsBackCellForCell()
+{
+    QFETCH(Rows, rows);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.") + QString::fromLatin1(QTest::currentDataTag()).section(u'.', -1));
+    write(path, rows);
+    QCOMPARE(rowsOf(MatrixFile::read(path, 10, 10)), rows);
+}
+
 void tst_MatrixFile::refusesAFileThatCannotBeReadNamingIt()
 {
     QTemporaryDir folder;
     const QString missing = folder.filePath(QStringLiteral("missing.csv"));
-    try {
-        (void)MatrixFile::read(missing, 10, 10);
-        QFAIL("read a file that is not there");
-    } catch (const Exception &error) {
-        QVERIFY2(error.Message().startsWith(QStringLiteral("Не удалось открыть файл «%1»: ").arg(missing)),
-                 qPrintable(error.Message()));
+    QVERIFY2(refusal(missing).startsWith(QStringLiteral("Не удалось открыть файл «%1»: ").arg(missing)),
+             qPrintable(refusal(missing)));
+}
+
+void tst_MatrixFile::refusesWhatIsNotARegularFileAtOnce_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    const QString notRegular = QStringLiteral("Не удалось открыть файл «%1»: это не обычный файл");
+    QTest::newRow("endless device") << "/dev/zero" << notRegular;
+    QTest::newRow("folder") << "/tmp" << notRegular;
+    // A named pipe with nobody writing would hold a reader forever.
+    QTest::newRow("named pipe") << "fifo" << notRegular;
+    QTest::newRow("past 64 MiB") << "large.csv" << "Файл «%1» слишком велик для матрицы";
+}
+
+void tst_MatrixFile::refusesWhatIsNotARegularFileAtOnce()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    if (path == QLatin1String("fifo")) {
+        path = folder.filePath(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (path == QLatin1String("large.csv")) {
+        path = folder.filePath(path);
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(64LL * 1024 * 1024 + 1));
     }
+    QCOMPARE(refusal(path), message.arg(path));
 }
 
 // A save that cannot be made leaves no file behind and earlier files as they were.
@@ -52,12 +129,11 @@ void tst_MatrixFile::writesAWholeFileOrNone()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("m.csv"));
-    MatrixFile::write(path, {{"1", "2"}});
-    QCOMPARE(MatrixFile::read(path, 10, 10), (DelimitedText::Rows{{"1", "2"}}));
+    write(path, {{"1", "2"}});
     const QString nowhere = folder.filePath(QStringLiteral("gone/m.csv"));
-    QVERIFY_THROWS_EXCEPTION(Exception, MatrixFile::write(nowhere, {{"3"}}));
+    QVERIFY_THROWS_EXCEPTION(Exception, write(nowhere, {{"3"}}));
     QVERIFY(!QFile::exists(nowhere));
-    QCOMPARE(MatrixFile::read(path, 10, 10), (DelimitedText::Rows{{"1", "2"}}));
+    QCOMPARE(rowsOf(MatrixFile::read(path, 10, 10)), (Rows{{"1", "2"}}));
 }
 
 QTEST_GUILESS_MAIN(tst_MatrixFile)

@@ -1,0 +1,163 @@
+#include "app/WindowHistory.h"
+
+#include "vcl/TEdit.h"
+#include "vcl/TStringGrid.h"
+
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <algorithm>
+
+namespace {
+
+// A step of the history. Its action has already been done when it is pushed,
+// so the stack's first redo has nothing to do.
+class Step final : public QUndoCommand
+{
+public:
+    Step(const QString &name, const MatrixWindow &window, std::shared_ptr<const WindowChange> change,
+         std::size_t &used)
+        : QUndoCommand(name)
+        , window_(window)
+        , change_(std::move(change))
+        , bytes_(change_->bytes())
+        , used_(used)
+    {
+        used_ += bytes_;
+    }
+    ~Step() override { used_ -= bytes_; }
+    Step(const Step &) = delete;
+    Step &operator=(const Step &) = delete;
+
+    [[nodiscard]] const std::shared_ptr<const WindowChange> &change() const { return change_; }
+    [[nodiscard]] std::size_t bytes() const { return bytes_; }
+
+    void redo() override
+    {
+        if (done_)
+            done_ = false;
+        else
+            apply(change_->after, true);
+    }
+    void undo() override { apply(change_->before, false); }
+
+private:
+    void apply(const WindowChange::State &state, bool forward) const
+    {
+        const auto put = [](const WindowChange::Area &area, const CellBlock &cells) {
+            area.grid->setBlock(area.at, cells);
+        };
+        if (forward)
+            std::for_each(change_->areas.begin(), change_->areas.end(), [&](const auto &area) { put(area, area.after); });
+        else
+            std::for_each(change_->areas.rbegin(), change_->areas.rend(),
+                          [&](const auto &area) { put(area, area.before); });
+        for (std::size_t i = 0; i < window_.grids.size(); ++i) {
+            window_.grids.at(i)->setColCount(state.sizes.at(i).width());
+            window_.grids.at(i)->setRowCount(state.sizes.at(i).height());
+        }
+        // The counts only where the step wrote them: what the user typed there since stays.
+        if (change_->before.columns != change_->after.columns)
+            window_.columns->setText(state.columns);
+        if (change_->before.rows != change_->after.rows)
+            window_.rows->setText(state.rows);
+    }
+
+    MatrixWindow window_;
+    std::shared_ptr<const WindowChange> change_;
+    std::size_t bytes_;
+    std::size_t &used_;
+    bool done_ = true;
+};
+
+} // namespace
+
+std::size_t WindowChange::bytes() const
+{
+    std::size_t total = sizeof(WindowChange) + static_cast<std::size_t>(before.columns.size() + before.rows.size()
+                                                                         + after.columns.size() + after.rows.size())
+                                                   * sizeof(QChar);
+    for (const Area &area : areas)
+        total += sizeof(Area) + area.before.cells.bytes() + area.after.cells.bytes();
+    return total;
+}
+
+WindowHistory::WindowHistory(const MatrixWindow &window, QObject *parent)
+    : QObject(parent)
+    , window_(window)
+    , stack_(new QUndoStack(this))
+{
+}
+
+WindowChange::State WindowHistory::stateNow() const
+{
+    WindowChange::State state;
+    for (std::size_t i = 0; i < window_.grids.size(); ++i)
+        state.sizes.at(i) = QSize(window_.grids.at(i)->ColCount(), window_.grids.at(i)->RowCount());
+    state.columns = window_.columns->text();
+    state.rows = window_.rows->text();
+    return state;
+}
+
+void WindowHistory::record(const QString &name, const std::function<void()> &action)
+{
+    if (recording_ != nullptr) {
+        action();
+        return;
+    }
+    WindowChange change;
+    change.before = stateNow();
+    recording_ = &change;
+    const auto finish = [&] {
+        recording_ = nullptr;
+        for (WindowChange::Area &area : change.areas)
+            area.after = area.grid->Block(area.before.area(area.at));
+        // Areas written with what they already held are no part of the step.
+        std::erase_if(change.areas, [](const WindowChange::Area &area) {
+            return CellStore::sameCells(area.before, area.after);
+        });
+        change.after = stateNow();
+        if (!change.areas.empty() || change.before != change.after)
+            push(name, std::make_shared<const WindowChange>(std::move(change)));
+    };
+    try {
+        action();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void WindowHistory::aboutToWrite(std::initializer_list<TStringGrid *> grids, QRect area)
+{
+    Q_ASSERT(recording_ != nullptr);
+    if (recording_ == nullptr || area.isEmpty())
+        return;
+    for (TStringGrid *grid : grids)
+        recording_->areas.push_back({grid, area.topLeft(), grid->Block(area), {}});
+}
+
+void WindowHistory::push(const QString &name, std::shared_ptr<const WindowChange> change)
+{
+    stack_->push(new Step(name, window_, std::move(change), used_));
+    if (used_ <= budget_ || stack_->count() <= 1)
+        return;
+    // QUndoStack drops old steps only by count, and takes a limit only while
+    // empty: keep the newest steps that fit and lay them down again.
+    std::vector<const Step *> kept;
+    std::size_t total = 0;
+    for (int i = stack_->count() - 1; i >= 0; --i) {
+        const auto *step = static_cast<const Step *>(stack_->command(i));
+        if (!kept.empty() && total + step->bytes() > budget_)
+            break;
+        total += step->bytes();
+        kept.push_back(step);
+    }
+    std::vector<std::pair<QString, std::shared_ptr<const WindowChange>>> again;
+    for (auto step = kept.rbegin(); step != kept.rend(); ++step)
+        again.emplace_back((*step)->text(), (*step)->change());
+    stack_->clear();
+    for (auto &[text, kept_change] : again)
+        stack_->push(new Step(text, window_, std::move(kept_change), used_));
+}
