@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "app/WindowHistory.h"
 #include "support/ApplicationTestMain.h"
 #include "support/FileDialogAnswerer.h"
 #include "support/FormDriver.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +25,7 @@ private slots:
     void cleanup();
 
     void copyPutsTheSelectedBlockOnTheClipboard();
+    void aCopiedBlockPastesAsTheSameBlock();
     void aSingleValueFillsTheSelectedRange();
     void aBlockTooBigGrowsAllGridsAndTheCounts();
     void aBlockPastTheLimitIsRefusedAndNothingWritten_data();
@@ -30,11 +34,16 @@ private slots:
     void whateverArrivesIsPastedWithoutHarm();
     void theSumGridCannotBeChanged();
     void eachStepIsUndoneAndRedone();
-    void theCalculationIsNotUndoneAndKeepsTheHistory();
+    void aCalculationIsOneStepUndoneAndRedoneExactly();
+    void aCalculationCutShortIsOneStep();
+    void theMenuKeepsWhatIsBeingTyped();
+    void theOldestStepsGoPastTheMemoryBudget();
     void theMenuOffersWhatApplies_data();
     void theMenuOffersWhatApplies();
     void savedMatrixOpensAgainTheSame_data();
     void savedMatrixOpensAgainTheSame();
+    void anOpenedFileBecomesTheMatrix();
+    void savingOverAFileAsksFirstWhateverIsTyped();
     void aRefusedFileChangesNothing_data();
     void aRefusedFileChangesNothing();
 
@@ -107,13 +116,27 @@ void tst_MatrixEditing::copyPutsTheSelectedBlockOnTheClipboard()
     grid(1)->setCells(1, 1, QStringLiteral("a\tb")); // a tab cannot be typed into a cell
     selectBlock(grid(1), QRect(1, 1, 2, 2));
     press(grid(1), QKeySequence::Copy);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\"a\tb\"\t6\n8\t9"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\"a\tb\"\t6\n8\t9\n"));
 
     // The sum grid can be copied too.
     grid(3)->setCells(0, 0, QStringLiteral("15"));
     selectBlock(grid(3), QRect(0, 0, 1, 1));
     press(grid(3), QKeySequence::Copy);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("15"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("15\n"));
+}
+
+// A column whose last cell is empty is still two cells high: pasted into a
+// larger selection it keeps its shape rather than filling the selection.
+void tst_MatrixEditing::aCopiedBlockPastesAsTheSameBlock()
+{
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("5"));
+    selectBlock(grid(1), QRect(0, 0, 1, 2));
+    press(grid(1), QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("5\n\n"));
+    typeMatrix(grid(2), {{"1", "1", "1"}, {"1", "1", "1"}, {"1", "1", "1"}});
+    selectBlock(grid(2), QRect(0, 0, 3, 3));
+    press(grid(2), QKeySequence::Paste);
+    QCOMPARE(shown(grid(2)).mid(0, 3), (Texts{{"5", "1", "1", "", ""}, {"", "1", "1", "", ""}, {"1", "1", "1", "", ""}}));
 }
 
 void tst_MatrixEditing::aSingleValueFillsTheSelectedRange()
@@ -247,20 +270,129 @@ void tst_MatrixEditing::eachStepIsUndoneAndRedone()
     QCOMPARE(state(), (QStringList{"", "", ""}));
 }
 
-void tst_MatrixEditing::theCalculationIsNotUndoneAndKeepsTheHistory()
+// The drawn digits, the sums and the new size are one step: undone, the grids
+// are as they were; redone, the very same digits come back.
+void tst_MatrixEditing::aCalculationIsOneStepUndoneAndRedoneExactly()
 {
-    typeIntoCell(grid(1), 0, 0, QStringLiteral("4"));
-    typeIntoCell(grid(2), 0, 0, QStringLiteral("5"));
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("7"));
     enterCounts(QStringLiteral("1"), QStringLiteral("1"));
+    tick(true, false);
+    calculate();
+    const QStringList drawn = windowState();
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(size(grid(1)), QSize(5, 5));
+    QCOMPARE(grid(1)->Cells(0, 0), QStringLiteral("7"));
+    QCOMPARE(grid(2)->Cells(0, 0), QString());
+    QCOMPARE(grid(3)->Cells(0, 0), QString());
+    press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(windowState(), drawn);
+
+    // Growth by a paste, then a calculation to a size of its own: each step
+    // puts back its own sizes, never a size guessed from the present one.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4\n"));
+    enterCounts(QStringLiteral("5"), QStringLiteral("5"));
+    calculate();
+    selectBlock(grid(1), QRect(4, 4, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+    QCOMPARE(size(grid(3)), QSize(6, 6));
+    enterCounts(QStringLiteral("10"), QStringLiteral("10"));
+    calculate();
+    const QStringList calculated = windowState();
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(size(grid(3)), QSize(6, 6));
+    press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(windowState(), calculated);
+}
+
+// The sums written before a refused cell and the new size stay on screen, as
+// ever; the step takes all of it back at once.
+void tst_MatrixEditing::aCalculationCutShortIsOneStep()
+{
+    typeMatrix(grid(1), {{"1", "x"}});
+    typeMatrix(grid(2), {{"2", "3"}});
+    const QStringList before = windowState();
+    enterCounts(QStringLiteral("2"), QStringLiteral("1"));
     tick(false, true);
     calculate();
-    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("9"));
+    QCOMPARE(boxes_->takeTexts(), QStringList{"'x' is not a valid integer value."});
+    QCOMPARE(shown(grid(3)), (Texts{{"3", ""}}));
+    const QStringList cutShort = windowState();
 
     press(grid(1), QKeySequence::Undo);
-    QCOMPARE(grid(2)->Cells(0, 0), QString());
-    QCOMPARE(grid(1)->Cells(0, 0), QStringLiteral("4"));
-    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("9"));
-    QCOMPARE(size(grid(3)), QSize(1, 1));
+    QStringList undone = windowState();
+    undone[0] = before[0]; // the counts typed are the user's, no step's
+    undone[1] = before[1];
+    QCOMPARE(undone, before);
+    press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(windowState(), cutShort);
+}
+
+// What is being typed into a cell is kept, as a step of its own, before a
+// menu command runs.
+void tst_MatrixEditing::theMenuKeepsWhatIsBeingTyped()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("8"));
+    selectBlock(grid(1), QRect(1, 1, 1, 1));
+    typeKeys(nullptr, QStringLiteral("5"));
+    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr);
+
+    QTimer choose;
+    choose.setSingleShot(true);
+    connect(&choose, &QTimer::timeout, this, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Вставить"))
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    choose.start(0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    // The offscreen platform leaves the closed menu the active window.
+    QApplication::setActiveWindow(form_.get());
+
+    QCOMPARE(grid(1)->Cells(1, 1), QStringLiteral("8"));
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(grid(1)->Cells(1, 1), QStringLiteral("5"));
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(grid(1)->Cells(1, 1), QString());
+}
+
+// Full 1000 x 1000 pastes: a step keeps five bytes a cell for each of its old
+// and new values, nothing for cells that were empty; past the budget the
+// oldest steps go, and the newest stays even when it alone is larger.
+void tst_MatrixEditing::theOldestStepsGoPastTheMemoryBudget()
+{
+    constexpr std::size_t cells = 1000 * 1000;
+    constexpr std::size_t overhead = 4096;
+    WindowHistory *history = form_->findChild<WindowHistory *>();
+    QVERIFY(history != nullptr);
+    history->setMemoryBudget(12 * cells);
+    const auto pasteFull = [this](int value) {
+        const QString line = QStringLiteral("%1\t").arg(value).repeated(999) + QString::number(value) + u'\n';
+        QGuiApplication::clipboard()->setText(line.repeated(1000));
+        selectBlock(grid(1), QRect(0, 0, 1, 1));
+        press(grid(1), QKeySequence::Paste);
+        QCOMPARE(grid(1)->Cells(999, 999), QString::number(value));
+    };
+
+    pasteFull(1);
+    QVERIFY(history->memoryUsed() <= 5 * cells + overhead);
+    pasteFull(2);
+    QVERIFY(history->memoryUsed() <= 10 * cells + overhead);
+    pasteFull(3);
+    QVERIFY(history->memoryUsed() <= 10 * cells + overhead);
+    // Only the last paste can be undone now.
+    press(grid(1), QKeySequence::Undo);
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("2"));
+    QCOMPARE(size(grid(1)), QSize(1000, 1000));
+
+    history->setMemoryBudget(cells);
+    pasteFull(4);
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("2"));
 }
 
 void tst_MatrixEditing::theMenuOffersWhatApplies_data()
@@ -318,7 +450,7 @@ void tst_MatrixEditing::savedMatrixOpensAgainTheSame_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("firstLine");
     QTest::newRow("CSV") << "matrix.csv" << QByteArray("\xEF\xBB\xBF" "1,\"2,5\",\"say \"\"hi\"\"\"\r\n");
-    QTest::newRow("TSV") << "matrix.tsv" << QByteArray("\xEF\xBB\xBF" "1\t2,5\t\"say \"\"hi\"\"\"\r\n");
+    QTest::newRow("TSV") << "matrix.tsv" << QByteArray("\xEF\xBB\xBF" "1\t\"2,5\"\t\"say \"\"hi\"\"\"\r\n");
 }
 
 void tst_MatrixEditing::savedMatrixOpensAgainTheSame()
@@ -354,6 +486,77 @@ void tst_MatrixEditing::savedMatrixOpensAgainTheSame()
     QCOMPARE(control<TEdit>("Edit1")->text(), QStringLiteral("3"));
     press(grid(2), QKeySequence::Undo);
     QCOMPARE(shown(grid(2)), Texts{{""}});
+}
+
+// The counts and all three grids take the file's size; the cells the file
+// does not reach are hidden, not lost.
+void tst_MatrixEditing::anOpenedFileBecomesTheMatrix()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1,2,3\r\n4,5\r\n");
+    file.close();
+    QGuiApplication::clipboard()->setText(QStringLiteral("9"));
+    selectBlock(grid(1), QRect(0, 0, 5, 5));
+    press(grid(1), QKeySequence::Paste);
+    const QStringList before = windowState();
+
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence::Open);
+    }
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(shown(grid(1)), (Texts{{"1", "2", "3"}, {"4", "5", ""}}));
+    for (int number = 1; number <= 3; ++number)
+        QCOMPARE(size(grid(number)), QSize(3, 2));
+    QCOMPARE(control<TEdit>("Edit1")->text(), QStringLiteral("3"));
+    QCOMPARE(control<TEdit>("Edit2")->text(), QStringLiteral("2"));
+    QCOMPARE(grid(1)->Cells(4, 4), QStringLiteral("9"));
+
+    const QStringList opened = windowState();
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(windowState(), before);
+    press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(windowState(), opened);
+}
+
+// Typing a bare name where that name with the extension exists: the dialog
+// asks before anything is replaced, and a "No" leaves the file alone.
+void tst_MatrixEditing::savingOverAFileAsksFirstWhateverIsTyped()
+{
+    QTemporaryDir folder;
+    QFile existing(folder.filePath(QStringLiteral("m.csv")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("old\r\n");
+    existing.close();
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("1"));
+
+    int dialogsSeen = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        if (++dialogsSeen == 1) {
+            dialog->setDirectory(folder.path());
+            dialog->selectFile(QStringLiteral("m"));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else {
+            // Back in the dialog after the question: give up.
+            dialog->reject();
+        }
+    });
+    answer.start(5);
+    press(grid(1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+    const QStringList questions = boxes_->takeTexts();
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.front().contains(QStringLiteral("m.csv")), qPrintable(questions.front()));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("old\r\n"));
 }
 
 void tst_MatrixEditing::aRefusedFileChangesNothing_data()
