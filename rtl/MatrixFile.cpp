@@ -70,7 +70,11 @@ CellBlock read(const QString &path, int maxRows, int maxColumns)
         throw Exception(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown(path), file.errorString()));
     if (bytes.size() > LargestFile)
         throw Exception(QStringLiteral("Файл «%1» слишком велик для матрицы").arg(shown(path)));
+    return decode(path, bytes, maxRows, maxColumns);
+}
 
+CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int maxColumns)
+{
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError() || text.contains(QChar::Null))
@@ -89,10 +93,15 @@ CellBlock read(const QString &path, int maxRows, int maxColumns)
 void write(const QString &path, const CellStore &cells, QRect area)
 {
     QSaveFile file(path);
-    // The byte-order mark tells spreadsheets that the text is UTF-8.
-    const QByteArray bytes = "\xEF\xBB\xBF" + DelimitedText::write(cells, area, separatorFor(path)).toUtf8();
+    const QByteArray bytes = encode(path, cells, area);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(shown(path), file.errorString()));
+}
+
+QByteArray encode(const QString &path, const CellStore &cells, QRect area)
+{
+    // The byte-order mark tells spreadsheets that the text is UTF-8.
+    return "\xEF\xBB\xBF" + DelimitedText::write(cells, area, separatorFor(path)).toUtf8();
 }
 
 } // namespace MatrixFile

@@ -21,4 +21,8 @@ namespace MatrixFile {
 // The cells of `area`, replacing the file whole, or leaving it as it was when writing fails.
 void write(const QString &path, const CellStore &cells, QRect area);
 
+// What write() puts in a file of this name, and what read() takes from it.
+[[nodiscard]] QByteArray encode(const QString &path, const CellStore &cells, QRect area);
+[[nodiscard]] CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int maxColumns);
+
 } // namespace MatrixFile

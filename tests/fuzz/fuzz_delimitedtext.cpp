@@ -1,8 +1,10 @@
 // Whatever text arrives (a clipboard, a file), reading it as TSV or CSV must
-// not crash, must keep to its limits, and the rows read must survive being
-// written out and read again unchanged.
+// not crash and must keep to its limits; the cells read, saved as the program
+// saves a .csv and a .tsv file and opened again as it opens one, must come
+// back the same, every text that is not a plain number character for character.
 
 #include "rtl/DelimitedText.h"
+#include "rtl/MatrixFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,17 +24,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     constexpr int limit = 8;
-    const QChar separator = DelimitedText::detectSeparator(text);
-    const DelimitedText::Parsed parsed = DelimitedText::parse(text, separator, limit, limit);
-    if (parsed.rows.size() > limit)
+    const DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detectSeparator(text), limit, limit);
+    const CellBlock &block = parsed.block;
+    if (block.rows > limit || block.columns > limit || (block.rows > 0) != (block.columns > 0))
         std::abort();
-    for (const QStringList &row : parsed.rows)
-        if (row.isEmpty() || row.size() > limit)
-            std::abort();
+    if (parsed.tooLarge && block.rows != 0)
+        std::abort();
 
-    const QString written = DelimitedText::write(parsed.rows, separator);
-    const DelimitedText::Parsed again = DelimitedText::parse(written, separator, limit, limit);
-    if (again.tooLarge || again.rows != parsed.rows)
-        std::abort();
+    // A file holds UTF-8 text: a lone surrogate cannot be written, and the
+    // reader refuses a NUL as no text at all.
+    if (!text.isValidUtf16() || text.contains(QChar::Null))
+        return 0;
+    for (const char *name : {"m.csv", "m.tsv"}) {
+        const QString path = QString::fromLatin1(name);
+        try {
+            const CellBlock again = MatrixFile::decode(path, MatrixFile::encode(path, block.cells, block.area()), limit, limit);
+            // A block of no cells saves as an empty file, which opens as nothing.
+            if (block.rows > 0 && !CellStore::sameCells(again, block))
+                std::abort();
+        } catch (...) {
+            std::abort();
+        }
+    }
     return 0;
 }

@@ -19,6 +19,9 @@ private slots:
     void everyTextReadsBackAsWrittenAndConvertsAsStrToInt();
     void numbersAndTextsReplaceEachOther();
     void growingKeepsEveryCellInPlace();
+    void aBlockCopiedAndPastedBackRestoresTheArea_data();
+    void aBlockCopiedAndPastedBackRestoresTheArea();
+    void anEmptyAreaCostsNothingAndPastesAsEmpty();
 };
 
 void tst_CellStore::cellNeverWrittenReadsEmpty()
@@ -140,6 +143,63 @@ void tst_CellStore::growingKeepsEveryCellInPlace()
                      column == row ? textAt(column, row) : QString::number(column * 10 + row));
     QCOMPARE(store.text(4, 8), QString());
     QCOMPARE(store.text(20, 30), QStringLiteral("1"));
+}
+
+void tst_CellStore::aBlockCopiedAndPastedBackRestoresTheArea_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("inside what is covered") << QRect(1, 1, 2, 2);
+    QTest::newRow("reaching past it") << QRect(2, 3, 6, 5);
+    QTest::newRow("wholly past it") << QRect(10, 10, 2, 2);
+    QTest::newRow("one cell") << QRect(0, 0, 1, 1);
+}
+
+// What a step keeps of an area before it is written, and puts back on undo:
+// every text, numbers and others, and the empty cells around them.
+void tst_CellStore::aBlockCopiedAndPastedBackRestoresTheArea()
+{
+    QFETCH(QRect, area);
+    CellStore store;
+    const auto original = [](int column, int row) {
+        if (column > 4 || row > 4)
+            return QString();
+        return (column + row) % 3 == 0 ? QStringLiteral("t%1%2").arg(column).arg(row) : QString::number(column - row);
+    };
+    for (int column = 0; column < 5; ++column)
+        for (int row = 0; row < 5; ++row)
+            store.setText(column, row, original(column, row));
+
+    const CellBlock saved = store.copy(area);
+    QCOMPARE(saved.columns, area.width());
+    QCOMPARE(saved.rows, area.height());
+    // Overwritten with other texts and numbers, then put back.
+    CellBlock other{area.width(), area.height(), {}};
+    other.cells.setNumber(area.width() - 1, area.height() - 1, 42);
+    other.cells.setText(0, 0, QStringLiteral("other"));
+    store.paste(area.topLeft(), other);
+    QCOMPARE(store.text(area.left(), area.top()), QStringLiteral("other"));
+    QVERIFY(!CellStore::sameCells(store.copy(area), saved));
+    store.paste(area.topLeft(), saved);
+    QVERIFY(CellStore::sameCells(store.copy(area), saved));
+    for (int column = 0; column < 12; ++column)
+        for (int row = 0; row < 12; ++row)
+            QCOMPARE(store.text(column, row), original(column, row));
+}
+
+void tst_CellStore::anEmptyAreaCostsNothingAndPastesAsEmpty()
+{
+    CellStore store;
+    store.setNumber(0, 0, 1);
+    store.setText(999, 999, QStringLiteral("far"));
+    const CellBlock empty = store.copy(QRect(1, 1, 500, 500));
+    QCOMPARE(empty.cells.bytes(), CellStore().bytes());
+
+    const CellBlock full = store.copy(QRect(0, 0, 1000, 1000));
+    QVERIFY(full.cells.bytes() <= 5 * 1000 * 1000 + 1024);
+    store.paste({0, 0}, CellBlock{1000, 1000, {}});
+    QCOMPARE(store.text(0, 0), QString());
+    QCOMPARE(store.text(999, 999), QString());
+    QVERIFY(CellStore::sameCells(store.copy(QRect(0, 0, 1000, 1000)), CellBlock{1000, 1000, {}}));
 }
 
 QTEST_GUILESS_MAIN(tst_CellStore)
