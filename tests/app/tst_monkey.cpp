@@ -1,13 +1,18 @@
 #include "app/Unit1.h"
+#include "app/WindowHistory.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 #include "support/ApplicationTestMain.h"
+#include "support/FileDialogAnswerer.h"
 #include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
 #include "vcl/TApplication.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -17,23 +22,15 @@
 
 namespace {
 
-constexpr int MaxCount = 1000;
+constexpr int CountLimit = 1000;
 
 // What one grid should hold: its size and its non-empty cell texts, hidden ones included.
 struct GridState
 {
-    int columns = 5;
-    int rows = 5;
+    QSize size{5, 5};
     QHash<QPoint, QString> cells;
 
     [[nodiscard]] QString text(int column, int row) const { return cells.value(QPoint(column, row)); }
-    void setText(int column, int row, const QString &text)
-    {
-        if (text.isEmpty())
-            cells.remove(QPoint(column, row));
-        else
-            cells.insert(QPoint(column, row), text);
-    }
 };
 
 // Outcome of reading a count the way the form promises to.
@@ -47,7 +44,7 @@ Count readCount(const QString &text, const QString &tooLarge)
 {
     try {
         const int value = StrToInt(text);
-        if (value > MaxCount)
+        if (value > CountLimit)
             return {std::nullopt, tooLarge};
         return {value, {}};
     } catch (const EConvertError &error) {
@@ -55,10 +52,150 @@ Count readCount(const QString &text, const QString &tooLarge)
     }
 }
 
+using Block = QList<QStringList>; // rows of cell texts
+
+[[nodiscard]] bool sameGrids(const auto &one, const auto &other)
+{
+    for (std::size_t i = 0; i < one.grids.size(); ++i)
+        if (one.grids.at(i).size != other.grids.at(i).size || one.grids.at(i).cells != other.grids.at(i).cells)
+            return false;
+    return true;
+}
+
+// Tab-separated lines, every one ended; fields that hold a separator of any
+// kind, a quote or a line break quoted, as any spreadsheet reads them.
+QString delimited(const Block &block, QChar separator, const QString &lineEnd)
+{
+    QString text;
+    for (const QStringList &row : block) {
+        QStringList fields;
+        for (QString field : row) {
+            static const QRegularExpression special(QStringLiteral("[\t,;\"\r\n]"));
+            if (field.contains(special))
+                field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
+            fields << field;
+        }
+        text += fields.join(separator) + lineEnd;
+    }
+    return text;
+}
+
+// The window as the user should see it, kept apart from the program: the
+// three grids, the count fields, and a history of what each step changed.
+class WindowModel
+{
+public:
+    std::array<GridState, 3> grids;
+    QString columns;
+    QString rows;
+
+    // A step: everything written between begin() and end(), if anything changed.
+    void begin()
+    {
+        step_ = {};
+        step_.before = shape();
+    }
+    void write(int grid, QPoint cell, const QString &text)
+    {
+        GridState &state = grids.at(static_cast<std::size_t>(grid));
+        const QString old = state.cells.value(cell);
+        const auto key = std::pair{grid, cell};
+        if (!step_.written.contains(key)) {
+            step_.written.insert(key, static_cast<int>(step_.cells.size()));
+            step_.cells.append({grid, cell, old, text});
+        }
+        step_.cells[step_.written.value(key)].after = text;
+        set(grid, cell, text);
+    }
+    void resize(QSize size)
+    {
+        for (GridState &grid : grids)
+            grid.size = QSize(std::max(size.width(), 1), std::max(size.height(), 1));
+    }
+    void end()
+    {
+        step_.after = shape();
+        step_.cells.removeIf([](const CellChange &change) { return change.before == change.after; });
+        if (step_.cells.isEmpty() && step_.before == step_.after)
+            return;
+        history_.resize(done_);
+        history_.push_back(std::move(step_));
+        ++done_;
+    }
+
+    [[nodiscard]] bool canUndo() const { return done_ > 0; }
+    [[nodiscard]] bool canRedo() const { return done_ < history_.size(); }
+    [[nodiscard]] std::size_t steps() const { return history_.size(); }
+    void undo()
+    {
+        const Step &step = history_.at(--done_);
+        for (auto change = step.cells.rbegin(); change != step.cells.rend(); ++change)
+            set(change->grid, change->cell, change->before);
+        apply(step, step.before);
+    }
+    void redo()
+    {
+        const Step &step = history_.at(done_++);
+        for (const CellChange &change : step.cells)
+            set(change.grid, change.cell, change.after);
+        apply(step, step.after);
+    }
+
+private:
+    struct Shape
+    {
+        std::array<QSize, 3> sizes;
+        QString columns;
+        QString rows;
+        bool operator==(const Shape &) const = default;
+    };
+    struct CellChange
+    {
+        int grid = 0;
+        QPoint cell;
+        QString before;
+        QString after;
+    };
+    struct Step
+    {
+        Shape before;
+        Shape after;
+        QList<CellChange> cells;
+        QHash<std::pair<int, QPoint>, int> written;
+    };
+
+    [[nodiscard]] Shape shape() const { return {{grids[0].size, grids[1].size, grids[2].size}, columns, rows}; }
+    void set(int grid, QPoint cell, const QString &text)
+    {
+        GridState &state = grids.at(static_cast<std::size_t>(grid));
+        if (text.isEmpty())
+            state.cells.remove(cell);
+        else
+            state.cells.insert(cell, text);
+    }
+    // Sizes always; counts where the step wrote them.
+    void apply(const Step &step, const Shape &shape)
+    {
+        for (std::size_t i = 0; i < grids.size(); ++i)
+            grids.at(i).size = shape.sizes.at(i);
+        if (step.before.columns != step.after.columns)
+            columns = shape.columns;
+        if (step.before.rows != step.after.rows)
+            rows = shape.rows;
+    }
+
+    std::vector<Step> history_;
+    std::size_t done_ = 0;
+    Step step_;
+};
+
 } // namespace
 
-// Thousands of random user steps on the real window, from a fixed seed; after
-// each one, what the window shows must be what the calculation promises.
+// Thousands of random user steps on the real window, from a fixed seed,
+// checked against a model of the window: typing, the calculation in every
+// mode, the clipboard, files, undo and redo. After each step the window must
+// be what the model says; at the end, undoing everything must give back the
+// window as it started and redoing everything the window as it ended.
 // MONKEY_SEED and MONKEY_STEPS override the seed and the number of steps.
 class tst_Monkey : public QObject, private FormDriver
 {
@@ -73,47 +210,103 @@ private:
     [[nodiscard]] QString anyInteger();
     [[nodiscard]] QString countText();
     [[nodiscard]] QString cellText();
+    [[nodiscard]] Block anyBlock(int maxColumns, int maxRows);
+    [[nodiscard]] QRect anyBlockIn(const GridState &grid);
+    void selectBlock(int number, QRect block);
+    void pressKeys(int number, const QKeySequence &keys);
 
+    void step();
     void typeCount();
     void toggleBox();
     void typeCell();
     void pressCalculate();
     void expectCalculation(QStringList &expectedBoxes);
     void sumTypedCells(int columns, int rows, QStringList &expectedBoxes);
-    void expectSum(int column, int row, const QString &sum);
-    void checkWindow(const QStringList &expectedBoxes, bool afterCalculation);
+    void copyCutOrDelete();
+    void paste();
+    void saveFile();
+    void openFile();
+    void undoOrRedo();
+    void expectCells(int number, const QRect &area, const Block &block);
+    // How much of the grids to compare: what a step may have touched, or every
+    // cell the grids have ever had (affordable after a step while they are small).
+    enum class Check { Touched, Everything, EverythingIfSmall };
+    void checkWindow(const QStringList &expectedBoxes, Check check);
 
     std::mt19937 random_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<MessageBoxCatcher> boxes_;
-    std::array<GridState, 3> expected_;
+    WindowModel model_;
+    QTemporaryDir folder_;
+    // Files saved by the program, with what the grid showed when it saved them.
+    QList<std::pair<QString, Block>> saved_;
+    int files_ = 0;
+    // No cell beyond the largest size the grids have had can hold anything.
+    QSize reached_;
     QString step_;
 };
 
 void tst_Monkey::randomStepsKeepEveryPromise()
 {
-    const unsigned seed = qEnvironmentVariableIsSet("MONKEY_SEED") ? qEnvironmentVariable("MONKEY_SEED").toUInt() : 20261215U;
+    const unsigned seed = qEnvironmentVariableIsSet("MONKEY_SEED") ? qEnvironmentVariable("MONKEY_SEED").toUInt() : 20261216U;
     const int steps = qEnvironmentVariableIsSet("MONKEY_STEPS") ? qEnvironmentVariableIntValue("MONKEY_STEPS") : 10000;
     qInfo("monkey seed %u, %d steps (MONKEY_SEED=%u reproduces)", seed, steps, seed);
     random_.seed(seed);
 
     form_ = std::make_unique<TForm1>();
     QVERIFY(open(form_.get()));
+    // Every step must stay undoable here; the budget has tests of its own.
+    form_->findChild<WindowHistory *>()->setMemoryBudget(std::numeric_limits<std::size_t>::max());
     boxes_ = std::make_unique<MessageBoxCatcher>();
+    const WindowModel start = model_;
 
-    for (int step = 1; step <= steps; ++step) {
-        const int kind = pick(100);
-        if (kind < 20)
-            typeCount();
-        else if (kind < 30)
-            toggleBox();
-        else if (kind < 75)
-            typeCell();
-        else
-            pressCalculate();
+    for (int number = 1; number <= steps; ++number) {
+        step();
         if (QTest::currentTestFailed())
-            QFAIL(qPrintable(QStringLiteral("step %1 (%2), seed %3").arg(step).arg(step_).arg(seed)));
+            QFAIL(qPrintable(QStringLiteral("step %1 (%2), seed %3").arg(number).arg(step_).arg(seed)));
     }
+    qInfo("%zu steps in the history", model_.steps());
+
+    const WindowModel end = model_;
+    step_ = QStringLiteral("undo everything");
+    while (model_.canUndo()) {
+        pressKeys(1, QKeySequence::Undo);
+        model_.undo();
+    }
+    QVERIFY(sameGrids(model_, start));
+    checkWindow({}, Check::Everything);
+    step_ = QStringLiteral("redo everything");
+    while (model_.canRedo()) {
+        pressKeys(1, QKeySequence(Qt::CTRL | Qt::Key_Y));
+        model_.redo();
+    }
+    // The count fields are as the last step that wrote them left them, not
+    // as the user typed them since.
+    QVERIFY(sameGrids(model_, end));
+    checkWindow({}, Check::Everything);
+}
+
+void tst_Monkey::step()
+{
+    const int kind = pick(100);
+    if (kind < 15)
+        typeCount();
+    else if (kind < 22)
+        toggleBox();
+    else if (kind < 52)
+        typeCell();
+    else if (kind < 67)
+        pressCalculate();
+    else if (kind < 74)
+        copyCutOrDelete();
+    else if (kind < 82)
+        paste();
+    else if (kind < 84)
+        saveFile();
+    else if (kind < 86)
+        openFile();
+    else
+        undoOrRedo();
 }
 
 QString tst_Monkey::anyInteger()
@@ -143,7 +336,7 @@ QString tst_Monkey::countText()
     if (kind < 70)
         return QString::number(pick(13));
     if (kind < 72)
-        return QString::number(13 + pick(MaxCount - 12));
+        return QString::number(13 + pick(CountLimit - 12));
     if (kind < 80) {
         static const std::array<const char *, 10> edges{"-2147483648", "-1", "0", "1000", "1001", "2147483647",
                                                         "$FFFFFFFF", "0x3E8", "  7", "+12"};
@@ -179,14 +372,64 @@ QString tst_Monkey::cellText()
     return refused.at(static_cast<std::size_t>(pick(refused.size())));
 }
 
+// Texts for the clipboard and files: cells as typed, and now and then one
+// that holds what only a quoted field can.
+Block tst_Monkey::anyBlock(int maxColumns, int maxRows)
+{
+    static const std::array<QString, 5> odd{QStringLiteral("1;2"), QStringLiteral("1,5"), QStringLiteral("a\tb"),
+                                            QStringLiteral("say \"hi\""), QStringLiteral("line\nbreak")};
+    const int columns = 1 + pick(maxColumns);
+    const int rows = 1 + pick(maxRows);
+    Block block;
+    for (int row = 0; row < rows; ++row) {
+        QStringList texts;
+        for (int column = 0; column < columns; ++column)
+            texts << (chance(5) ? odd.at(static_cast<std::size_t>(pick(odd.size()))) : cellText());
+        block << texts;
+    }
+    return block;
+}
+
+// Mostly a block among the first cells; sometimes reaching the grid's last ones.
+QRect tst_Monkey::anyBlockIn(const GridState &grid)
+{
+    const int left = pick(std::min(grid.size.width(), chance(90) ? 6 : grid.size.width()));
+    const int top = pick(std::min(grid.size.height(), chance(90) ? 6 : grid.size.height()));
+    return {left, top, 1 + pick(std::min(grid.size.width() - left, 4)), 1 + pick(std::min(grid.size.height() - top, 4))};
+}
+
+// Clicks the block's first cell and shift-clicks its last, as a user selects.
+void tst_Monkey::selectBlock(int number, QRect block)
+{
+    TStringGrid *target = grid(number);
+    QCoreApplication::processEvents();
+    for (const auto &[corner, modifiers] : {std::pair{block.topLeft(), Qt::KeyboardModifiers()},
+                                            std::pair{block.bottomRight(), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        const QModelIndex cell = target->model()->index(corner.y(), corner.x());
+        target->scrollTo(cell);
+        const QRect visible = target->visualRect(cell) & target->viewport()->rect();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton, modifiers, visible.center());
+    }
+    QCOMPARE(target->Selection(), block);
+}
+
+// Once any box or dialog has gone, as a user waits for it to.
+void tst_Monkey::pressKeys(int number, const QKeySequence &keys)
+{
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_COMPARE(QApplication::activeWindow(), form_.get());
+    grid(number)->setFocus();
+    QTest::keySequence(grid(number), keys);
+}
+
 void tst_Monkey::typeCount()
 {
     const char *name = chance(50) ? "Edit1" : "Edit2";
     const QString text = countText();
     step_ = QStringLiteral("%1 := '%2'").arg(QLatin1String(name), text);
     setText(control<TEdit>(name), text);
-    QCOMPARE(control<TEdit>(name)->text(), text);
-    checkWindow({}, false);
+    (name == QLatin1String("Edit1") ? model_.columns : model_.rows) = text;
+    checkWindow({}, Check::Touched);
 }
 
 void tst_Monkey::toggleBox()
@@ -195,21 +438,23 @@ void tst_Monkey::toggleBox()
     step_ = QStringLiteral("toggle %1").arg(box->objectName());
     tick(box->objectName() == QLatin1String("CheckBox1") ? !box->isChecked() : control<TCheckBox>("CheckBox1")->isChecked(),
          box->objectName() == QLatin1String("CheckBox2") ? !box->isChecked() : control<TCheckBox>("CheckBox2")->isChecked());
-    checkWindow({}, false);
+    checkWindow({}, Check::Touched);
 }
 
 void tst_Monkey::typeCell()
 {
     const int number = 1 + pick(2);
-    GridState &state = expected_.at(static_cast<std::size_t>(number - 1));
+    const GridState &state = model_.grids.at(static_cast<std::size_t>(number - 1));
     // Mostly within the first few cells, where sums will read them.
-    const int column = pick(std::min(state.columns, chance(90) ? 6 : state.columns));
-    const int row = pick(std::min(state.rows, chance(90) ? 6 : state.rows));
+    const int column = pick(std::min(state.size.width(), chance(90) ? 6 : state.size.width()));
+    const int row = pick(std::min(state.size.height(), chance(90) ? 6 : state.size.height()));
     const QString text = cellText();
     step_ = QStringLiteral("StringGrid%1(%2, %3) := '%4'").arg(number).arg(column).arg(row).arg(text);
     typeIntoCell(grid(number), column, row, text);
-    state.setText(column, row, text);
-    checkWindow({}, false);
+    model_.begin();
+    model_.write(number - 1, QPoint(column, row), text);
+    model_.end();
+    checkWindow({}, Check::Touched);
 }
 
 void tst_Monkey::pressCalculate()
@@ -220,30 +465,28 @@ void tst_Monkey::pressCalculate()
                      control<TCheckBox>("CheckBox2")->isChecked() ? u"on" : u"off");
     QStringList expectedBoxes;
     calculate();
+    model_.begin();
     expectCalculation(expectedBoxes);
-    checkWindow(expectedBoxes, true);
+    model_.end();
+    checkWindow(expectedBoxes, Check::EverythingIfSmall);
 }
 
-// Brings the expected state up to what the click must have done.
+// Brings the model up to what the click must have done.
 void tst_Monkey::expectCalculation(QStringList &expectedBoxes)
 {
-    const Count columns = readCount(control<TEdit>("Edit1")->text(),
-                                    QStringLiteral("Количество столбцов не может быть больше 1000"));
+    const Count columns = readCount(model_.columns, QStringLiteral("Количество столбцов не может быть больше 1000"));
     if (!columns.value) {
         expectedBoxes << TApplication::DisplayedMessage(columns.refusal);
         return;
     }
-    for (GridState &state : expected_)
-        state.columns = std::max(*columns.value, 1);
+    model_.resize(QSize(*columns.value, model_.grids[0].size.height()));
 
-    const Count rows = readCount(control<TEdit>("Edit2")->text(),
-                                 QStringLiteral("Количество строк не может быть больше 1000"));
+    const Count rows = readCount(model_.rows, QStringLiteral("Количество строк не может быть больше 1000"));
     if (!rows.value) {
         expectedBoxes << TApplication::DisplayedMessage(rows.refusal);
         return;
     }
-    for (GridState &state : expected_)
-        state.rows = std::max(*rows.value, 1);
+    model_.resize(QSize(*columns.value, *rows.value));
 
     const bool randomFill = control<TCheckBox>("CheckBox1")->isChecked();
     const bool manualEntry = control<TCheckBox>("CheckBox2")->isChecked();
@@ -255,9 +498,9 @@ void tst_Monkey::expectCalculation(QStringList &expectedBoxes)
                 const QString second = grid(2)->Cells(column, row);
                 if (first.size() != 1 || !first[0].isDigit() || second.size() != 1 || !second[0].isDigit())
                     QFAIL(qPrintable(QStringLiteral("cell %1, %2: '%3' and '%4'").arg(column).arg(row).arg(first, second)));
-                expected_[0].setText(column, row, first);
-                expected_[1].setText(column, row, second);
-                expectSum(column, row, QString::number(first.toInt() + second.toInt()));
+                model_.write(0, QPoint(column, row), first);
+                model_.write(1, QPoint(column, row), second);
+                model_.write(2, QPoint(column, row), QString::number(first.toInt() + second.toInt()));
             }
         }
     } else if (manualEntry && !randomFill) {
@@ -271,9 +514,8 @@ void tst_Monkey::sumTypedCells(int columns, int rows, QStringList &expectedBoxes
         for (int row = 0; row < rows; ++row) {
             std::array<std::int32_t, 2> addends{};
             for (std::size_t i = 0; i < addends.size(); ++i) {
-                const QString text = expected_.at(i).text(column, row);
                 try {
-                    addends.at(i) = StrToInt(text);
+                    addends.at(i) = StrToInt(model_.grids.at(i).text(column, row));
                 } catch (const EConvertError &error) {
                     expectedBoxes << TApplication::DisplayedMessage(error.Message());
                     return;
@@ -281,56 +523,236 @@ void tst_Monkey::sumTypedCells(int columns, int rows, QStringList &expectedBoxes
             }
             // Two's complement wrap, computed apart from the program's own helper.
             const auto sum = static_cast<std::int32_t>(static_cast<std::int64_t>(addends[0]) + addends[1]);
-            expectSum(column, row, QString::number(sum));
+            model_.write(2, QPoint(column, row), QString::number(sum));
         }
     }
 }
 
-// Every sum the calculation wrote is checked where it was written.
-void tst_Monkey::expectSum(int column, int row, const QString &sum)
+// Copy puts the block on the clipboard as tab-separated lines; cut also
+// clears it, as Delete does; the sum grid is only ever copied.
+void tst_Monkey::copyCutOrDelete()
 {
-    expected_[2].setText(column, row, sum);
-    if (grid(3)->Cells(column, row) != sum)
-        QFAIL(qPrintable(QStringLiteral("sum at %1, %2 is '%3', not '%4'")
-                             .arg(column).arg(row).arg(grid(3)->Cells(column, row), sum)));
+    const int number = 1 + pick(3);
+    const GridState &state = model_.grids.at(static_cast<std::size_t>(number - 1));
+    const QRect area = anyBlockIn(state);
+    const int kind = pick(3);
+    static const std::array<QKeySequence, 3> keys{QKeySequence(QKeySequence::Copy), QKeySequence(QKeySequence::Cut),
+                                                  QKeySequence(QKeySequence::Delete)};
+    step_ = QStringLiteral("%1 of StringGrid%2 (%3, %4, %5 x %6)")
+                .arg(QStringList{"copy", "cut", "delete"}.at(kind))
+                .arg(number).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+    const QString clipboardBefore = QGuiApplication::clipboard()->text();
+    selectBlock(number, area);
+    pressKeys(number, keys.at(static_cast<std::size_t>(kind)));
+
+    Block block;
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        QStringList texts;
+        for (int column = area.left(); column <= area.right(); ++column)
+            texts << state.text(column, row);
+        block << texts;
+    }
+    const bool changes = number != 3 && kind > 0;
+    const bool copies = kind == 0 || (kind == 1 && number != 3);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copies ? delimited(block, u'\t', QStringLiteral("\n")) : clipboardBefore);
+    model_.begin();
+    if (changes)
+        for (int row = area.top(); row <= area.bottom(); ++row)
+            for (int column = area.left(); column <= area.right(); ++column)
+                model_.write(number - 1, QPoint(column, row), QString());
+    model_.end();
+    checkWindow({}, Check::Touched);
 }
 
-// Sizes and the boxes shown after every step. After a calculation also the
-// texts: where the grids are small enough, every cell they show (so nothing
-// stray was written); where not, every text expected in the area just
-// calculated and a sample of those elsewhere.
-void tst_Monkey::checkWindow(const QStringList &expectedBoxes, bool afterCalculation)
+// A block at the selection's top-left cell, growing the matrices to take it;
+// a single value fills the selection; a block past the limit is refused whole.
+void tst_Monkey::paste()
+{
+    const int number = 1 + pick(3);
+    const GridState &state = model_.grids.at(static_cast<std::size_t>(number - 1));
+    const QRect selection = anyBlockIn(state);
+    const bool overLimit = chance(3);
+    // Most often what was copied last, as a user pastes.
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    const bool again = !overLimit && !clipboard.isEmpty() && chance(30);
+    const Block block = again ? Block{} : overLimit ? Block(1001, {QStringLiteral("1")}) : anyBlock(chance(50) ? 1 : 4, 4);
+    const QString text = again ? clipboard : delimited(block, u'\t', chance(50) ? QStringLiteral("\n") : QStringLiteral("\r\n"));
+    step_ = QStringLiteral("paste into StringGrid%1 at (%2, %3, %4 x %5): '%6'")
+                .arg(number).arg(selection.x()).arg(selection.y()).arg(selection.width()).arg(selection.height())
+                .arg(text.left(200));
+    QGuiApplication::clipboard()->setText(text);
+    selectBlock(number, selection);
+    pressKeys(number, QKeySequence::Paste);
+
+    if (number == 3) {
+        checkWindow({}, Check::Touched);
+        return;
+    }
+    if (overLimit) {
+        // Not for pasting again.
+        QGuiApplication::clipboard()->clear();
+        checkWindow({QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше 1000 столбцов "
+                                    "и 1000 строк.")},
+                    Check::Touched);
+        return;
+    }
+    // What was pasted reads back from the clipboard's text as the program's
+    // copy wrote it: one field after another, quotes undone.
+    Block pasted = block;
+    if (again) {
+        pasted.clear();
+        QStringList row;
+        QString field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (quoted && c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = !quoted;
+            } else if (!quoted && c == u'\t') {
+                row << std::exchange(field, {});
+            } else if (!quoted && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                continue;
+            } else if (!quoted && c == u'\n') {
+                row << std::exchange(field, {});
+                pasted << std::exchange(row, {});
+            } else {
+                field += c;
+            }
+        }
+    }
+    const QSize size = state.size;
+    const bool single = pasted.size() == 1 && pasted.front().size() == 1;
+    const QRect area = single ? selection : QRect(selection.topLeft(), QSize(static_cast<int>(pasted.front().size()), static_cast<int>(pasted.size())));
+    model_.begin();
+    if (const QSize needed = size.expandedTo(QSize(area.right() + 1, area.bottom() + 1)); needed != size) {
+        model_.resize(needed);
+        model_.columns = QString::number(needed.width());
+        model_.rows = QString::number(needed.height());
+    }
+    for (int row = 0; row < area.height(); ++row)
+        for (int column = 0; column < area.width(); ++column)
+            model_.write(number - 1, area.topLeft() + QPoint(column, row),
+                         single ? pasted.front().front() : pasted.at(row).at(column));
+    model_.end();
+    checkWindow({}, Check::Touched);
+}
+
+// Saved files are opened again later, and must give back what was saved.
+void tst_Monkey::saveFile()
+{
+    const int number = 1 + pick(3);
+    const GridState &state = model_.grids.at(static_cast<std::size_t>(number - 1));
+    const QString path = folder_.filePath(QStringLiteral("saved%1.%2").arg(++files_).arg(chance(50) ? "csv" : "tsv"));
+    step_ = QStringLiteral("save StringGrid%1 as %2").arg(number).arg(path);
+    {
+        const FileDialogAnswerer answer(path);
+        pressKeys(number, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+    Block shown;
+    for (int row = 0; row < state.size.height(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < state.size.width(); ++column)
+            texts << state.text(column, row);
+        shown << texts;
+    }
+    saved_.append({path, shown});
+    checkWindow({}, Check::Touched);
+}
+
+// A file saved earlier, or one written as a spreadsheet would; the matrix
+// becomes the file's, counts and size included.
+void tst_Monkey::openFile()
+{
+    const int number = 1 + pick(2);
+    std::pair<QString, Block> file;
+    if (!saved_.isEmpty() && chance(50)) {
+        file = saved_.at(pick(static_cast<int>(saved_.size())));
+    } else {
+        const bool csv = chance(50);
+        file = {folder_.filePath(QStringLiteral("written%1.%2").arg(++files_).arg(csv ? "csv" : "tsv")), anyBlock(5, 5)};
+        QFile out(file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(delimited(file.second, csv ? u',' : u'\t', QStringLiteral("\r\n")).toUtf8());
+    }
+    step_ = QStringLiteral("open %1 into StringGrid%2").arg(file.first).arg(number);
+    {
+        const FileDialogAnswerer answer(file.first);
+        pressKeys(number, QKeySequence::Open);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+    const Block &block = file.second;
+    const QSize size(static_cast<int>(block.front().size()), static_cast<int>(block.size()));
+    model_.begin();
+    model_.resize(size);
+    model_.columns = QString::number(size.width());
+    model_.rows = QString::number(size.height());
+    for (int row = 0; row < size.height(); ++row)
+        for (int column = 0; column < size.width(); ++column)
+            model_.write(number - 1, QPoint(column, row), block.at(row).at(column));
+    model_.end();
+    checkWindow({}, Check::EverythingIfSmall);
+}
+
+void tst_Monkey::undoOrRedo()
+{
+    const bool undo = chance(60);
+    step_ = undo ? QStringLiteral("undo") : QStringLiteral("redo");
+    pressKeys(1 + pick(3), undo ? QKeySequence(QKeySequence::Undo) : QKeySequence(Qt::CTRL | Qt::Key_Y));
+    if (undo && model_.canUndo())
+        model_.undo();
+    else if (!undo && model_.canRedo())
+        model_.redo();
+    checkWindow({}, Check::EverythingIfSmall);
+}
+
+// Sizes, counts and the boxes shown after every step, and the cells: where
+// the grids are small enough every cell they show (so nothing stray was
+// written) and every text the model holds, hidden ones included; where not,
+// the first 40 x 40 cells and a sample of the rest. Thoroughly: every cell
+// the grids have ever had, shown or hidden, as the model has it.
+void tst_Monkey::checkWindow(const QStringList &expectedBoxes, Check check)
 {
     QCOMPARE(boxes_->takeTexts(), expectedBoxes);
     // The window takes the keyboard back once a box has closed, as a user waits for it to.
     if (!expectedBoxes.isEmpty())
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QCOMPARE(control<TEdit>("Edit1")->text(), model_.columns);
+    QCOMPARE(control<TEdit>("Edit2")->text(), model_.rows);
     for (int number = 1; number <= 3; ++number) {
-        const GridState &state = expected_.at(static_cast<std::size_t>(number - 1));
+        const GridState &state = model_.grids.at(static_cast<std::size_t>(number - 1));
         const TStringGrid *shownGrid = grid(number);
-        QCOMPARE(size(shownGrid), QSize(state.columns, state.rows));
-        if (!afterCalculation)
-            continue;
+        QCOMPARE(size(shownGrid), state.size);
+        reached_ = reached_.expandedTo(state.size);
         const auto expectText = [&](int column, int row) {
+            if (QTest::currentTestFailed())
+                return;
             const QString shown = shownGrid->Cells(column, row);
             if (shown != state.text(column, row))
                 QFAIL(qPrintable(QStringLiteral("StringGrid%1(%2, %3) shows '%4', not '%5'")
                                      .arg(number).arg(column).arg(row).arg(shown, state.text(column, row))));
         };
-        if (state.columns * state.rows <= 40 * 40) {
-            for (int column = 0; column < state.columns; ++column)
-                for (int row = 0; row < state.rows; ++row)
+        for (int column = 0; column < state.size.width() && column < 40; ++column)
+            for (int row = 0; row < state.size.height() && row < 40; ++row)
+                expectText(column, row);
+        const bool everything = check == Check::Everything
+                                || (check == Check::EverythingIfSmall && reached_.width() * reached_.height() <= 40'000);
+        if (everything) {
+            for (int column = 0; column < reached_.width(); ++column)
+                for (int row = 0; row < reached_.height(); ++row)
                     expectText(column, row);
+        } else if (state.cells.size() <= 2000) {
+            for (auto cell = state.cells.cbegin(); cell != state.cells.cend(); ++cell)
+                expectText(cell.key().x(), cell.key().y());
         } else {
-            for (int column = 0; column < state.columns && column < 40; ++column)
-                for (int row = 0; row < state.rows && row < 40; ++row)
-                    expectText(column, row);
-        }
-        const QList<QPoint> cells = state.cells.keys();
-        const qsizetype samples = std::min<qsizetype>(cells.size(), 200);
-        for (qsizetype i = 0; i < samples; ++i) {
-            const QPoint cell = cells.at(pick(static_cast<int>(cells.size())));
-            expectText(cell.x(), cell.y());
+            const QList<QPoint> cells = state.cells.keys();
+            for (int i = 0; i < 200; ++i) {
+                const QPoint cell = cells.at(pick(static_cast<int>(cells.size())));
+                expectText(cell.x(), cell.y());
+            }
         }
     }
 }
