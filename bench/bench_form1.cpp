@@ -7,7 +7,7 @@
 // It runs on whatever platform Qt is given; scripts/bench.sh runs it offscreen
 // and in a real window with the accessibility bridge on. The memory and
 // start-up figures come from fresh copies of this program (internal modes
-// --memory, --startup and --startup-reference).
+// --memory, --history, --startup and --startup-reference).
 
 #include "app/Unit1.h"
 #include "vcl/TApplication.h"
@@ -17,7 +17,9 @@
 #include "vcl/TStringGrid.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -131,9 +133,21 @@ public:
         form_.repaint();
     }
 
-    [[nodiscard]] const TStringGrid *grid(int number)
+    [[nodiscard]] TStringGrid *grid(int number)
     {
         return control<TStringGrid>(QByteArray("StringGrid" + QByteArray::number(number)).constData());
+    }
+
+    // As the grid's menu does it, on the first grid.
+    void command(const QString &text)
+    {
+        const QList<QAction *> actions = grid(1)->actions();
+        const auto action = std::find_if(actions.begin(), actions.end(),
+                                         [&text](const QAction *a) { return a->text() == text; });
+        if (action == actions.end())
+            qFatal("no command %s", qPrintable(text));
+        (*action)->trigger();
+        QCoreApplication::processEvents();
     }
 
 private:
@@ -219,6 +233,33 @@ int memoryProbe()
     return 0;
 }
 
+// In a fresh process: resident size with the window up, then after six full
+// 1000 x 1000 pastes into the first grid and a Delete of all of it, with every
+// step still in the history.
+int historyProbe()
+{
+    Window window;
+    QCoreApplication::processEvents();
+    const long start = statusKilobytes("VmRSS:");
+    TStringGrid *grid = window.grid(1);
+    for (int paste = 1; paste <= 6; ++paste) {
+        QString line;
+        for (int column = 0; column < Large; ++column)
+            line += QString::number(paste * 100000 + column) + (column + 1 < Large ? u'\t' : u'\n');
+        QGuiApplication::clipboard()->setText(line.repeated(Large));
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        window.command(QStringLiteral("Вставить"));
+    }
+    grid->selectAll();
+    window.command(QStringLiteral("Удалить"));
+    QGuiApplication::clipboard()->clear();
+    QCoreApplication::processEvents();
+    if (!grid->Cells(Large - 1, Large - 1).isEmpty() || grid->ColCount() != Large)
+        qFatal("the pastes or the delete did not happen");
+    std::printf("%ld %ld\n", start, statusKilobytes("VmRSS:"));
+    return 0;
+}
+
 // In a fresh process: shows a window and says when it has been painted.
 int startupProbe(bool reference)
 {
@@ -278,10 +319,10 @@ struct Memory
     double growthMiB = 0;
 };
 
-Memory measureMemory()
+Memory measureMemory(const QString &probe)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory")});
+    child.start(QCoreApplication::applicationFilePath(), {probe});
     if (!child.waitForFinished(120000) || child.exitCode() != 0)
         qFatal("memory probe failed");
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
@@ -326,7 +367,8 @@ int runBenchmark(const QString &jsonPath)
             timings.push_back(timeClicks(window, size, repetitions));
         resizing = timeResizing(window);
     }
-    const Memory memory = measureMemory();
+    const Memory memory = measureMemory(QStringLiteral("--memory"));
+    const Memory history = measureMemory(QStringLiteral("--history"));
     const Startup startup = timeStartups();
     // Read afterwards: the bridge comes up once the accessibility bus has answered.
     const bool accessible = QAccessible::isActive();
@@ -349,13 +391,18 @@ int runBenchmark(const QString &jsonPath)
     const Timing &medium = timings[1];
     const Timing &large = timings[2];
     std::printf("1000 x 1000 -> 5 x 5: %.3f ms, back: %.3f ms; start-up %.1f ms (reference %.1f ms); "
-                "resident %.1f MiB at start, +%.1f MiB at peak\n\nTargets\n",
+                "resident %.1f MiB at start, +%.1f MiB at peak\n",
                 resizing.shrink, resizing.grow, startup.window, startup.reference, memory.startMiB, memory.growthMiB);
+    std::printf("six 1000 x 1000 pastes and a Delete of all, every step undoable: resident +%.1f MiB over start\n\n"
+                "Targets\n",
+                history.growthMiB);
 
     Report report;
     report.target(QStringLiteral("fill 1000 x 1000 / bare loop"), large.fill / large.bare, 2, "x");
     report.target(QStringLiteral("sum 1000 x 1000 / bare loop"), large.sum / large.bare, 2, "x");
     report.target(QStringLiteral("three full 1000 x 1000 grids, peak over start"), memory.growthMiB, 24, "MiB");
+    report.target(QStringLiteral("six full pastes and a Delete, resident over start (128 MB)"), history.growthMiB,
+                  128e6 / (1 << 20), "MiB");
     report.target(QStringLiteral("fill 1000 x 1000 / fill 100 x 100"), large.fill / medium.fill, 130, "x");
     report.target(QStringLiteral("sum 1000 x 1000 / sum 100 x 100"), large.sum / medium.sum, 130, "x");
     report.target(QStringLiteral("shrink 1000 x 1000 to 5 x 5 / bare loop"), resizing.shrink / large.bare, 1, "x");
@@ -377,6 +424,7 @@ int runBenchmark(const QString &jsonPath)
                                              {"startup_reference_ms", startup.reference},
                                              {"resident_start_mib", memory.startMiB},
                                              {"peak_growth_mib", memory.growthMiB},
+                                             {"history_growth_mib", history.growthMiB},
                                              {"targets", report.targets()},
                                              {"all_met", report.allMet()}})
                        .toJson());
@@ -401,6 +449,8 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     if (arguments.contains(QStringLiteral("--memory")))
         return memoryProbe();
+    if (arguments.contains(QStringLiteral("--history")))
+        return historyProbe();
     if (arguments.contains(QStringLiteral("--startup")))
         return startupProbe(false);
     const qsizetype json = arguments.indexOf(QStringLiteral("--json"));

@@ -584,13 +584,14 @@ void tst_Monkey::paste()
     selectBlock(number, selection);
     pressKeys(number, QKeySequence::Paste);
 
+    // Not for pasting again.
+    if (overLimit)
+        QGuiApplication::clipboard()->clear();
     if (number == 3) {
         checkWindow({}, Check::Touched);
         return;
     }
     if (overLimit) {
-        // Not for pasting again.
-        QGuiApplication::clipboard()->clear();
         checkWindow({QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше 1000 столбцов "
                                     "и 1000 строк.")},
                     Check::Touched);
