@@ -11,47 +11,53 @@
 namespace {
 
 // A step of the history. Its action has already been done when it is pushed,
-// so the stack's first redo has nothing to do.
+// so the stack's first redo has nothing to do. It counts its own memory, which
+// changes as it is undone and redone.
 class Step final : public QUndoCommand
 {
 public:
-    Step(const QString &name, const MatrixWindow &window, std::shared_ptr<const WindowChange> change,
-         std::size_t &used)
+    Step(const QString &name, const MatrixWindow &window, std::shared_ptr<WindowChange> change, std::size_t &used)
         : QUndoCommand(name)
         , window_(window)
         , change_(std::move(change))
-        , bytes_(change_->bytes())
         , used_(used)
     {
-        used_ += bytes_;
+        recount();
     }
-    ~Step() override { used_ -= bytes_; }
+    ~Step() override { used_ -= counted_; }
     Step(const Step &) = delete;
     Step &operator=(const Step &) = delete;
 
-    [[nodiscard]] const std::shared_ptr<const WindowChange> &change() const { return change_; }
-    [[nodiscard]] std::size_t bytes() const { return bytes_; }
+    [[nodiscard]] const std::shared_ptr<WindowChange> &change() const { return change_; }
+    [[nodiscard]] std::size_t bytes() const { return counted_; }
 
     void redo() override
     {
         if (done_)
-            done_ = false;
-        else
-            apply(change_->after, true);
+            return;
+        done_ = true;
+        for (WindowChange::Area &area : change_->areas) {
+            area.grid->setBlock(area.at, area.after);
+            area.after = {};
+        }
+        resize(change_->after);
+        recount();
     }
-    void undo() override { apply(change_->before, false); }
+    void undo() override
+    {
+        done_ = false;
+        // Last written first: an area written twice gets back what lay between.
+        for (auto area = change_->areas.rbegin(); area != change_->areas.rend(); ++area) {
+            area->after = area->grid->Block(area->before.area(area->at));
+            area->grid->setBlock(area->at, area->before);
+        }
+        resize(change_->before);
+        recount();
+    }
 
 private:
-    void apply(const WindowChange::State &state, bool forward) const
+    void resize(const WindowChange::State &state) const
     {
-        const auto put = [](const WindowChange::Area &area, const CellBlock &cells) {
-            area.grid->setBlock(area.at, cells);
-        };
-        if (forward)
-            std::for_each(change_->areas.begin(), change_->areas.end(), [&](const auto &area) { put(area, area.after); });
-        else
-            std::for_each(change_->areas.rbegin(), change_->areas.rend(),
-                          [&](const auto &area) { put(area, area.before); });
         for (std::size_t i = 0; i < window_.grids.size(); ++i) {
             window_.grids.at(i)->setColCount(state.sizes.at(i).width());
             window_.grids.at(i)->setRowCount(state.sizes.at(i).height());
@@ -62,11 +68,17 @@ private:
         if (change_->before.rows != change_->after.rows)
             window_.rows->setText(state.rows);
     }
+    void recount()
+    {
+        used_ -= counted_;
+        counted_ = change_->bytes();
+        used_ += counted_;
+    }
 
     MatrixWindow window_;
-    std::shared_ptr<const WindowChange> change_;
-    std::size_t bytes_;
+    std::shared_ptr<WindowChange> change_;
     std::size_t &used_;
+    std::size_t counted_ = 0;
     bool done_ = true;
 };
 
@@ -110,15 +122,13 @@ void WindowHistory::record(const QString &name, const std::function<void()> &act
     recording_ = &change;
     const auto finish = [&] {
         recording_ = nullptr;
-        for (WindowChange::Area &area : change.areas)
-            area.after = area.grid->Block(area.before.area(area.at));
         // Areas written with what they already held are no part of the step.
         std::erase_if(change.areas, [](const WindowChange::Area &area) {
-            return CellStore::sameCells(area.before, area.after);
+            return area.grid->cellStore().holds(area.at, area.before);
         });
         change.after = stateNow();
         if (!change.areas.empty() || change.before != change.after)
-            push(name, std::make_shared<const WindowChange>(std::move(change)));
+            push(name, std::make_shared<WindowChange>(std::move(change)));
     };
     try {
         action();
@@ -138,7 +148,7 @@ void WindowHistory::aboutToWrite(std::initializer_list<TStringGrid *> grids, QRe
         recording_->areas.push_back({grid, area.topLeft(), grid->Block(area), {}});
 }
 
-void WindowHistory::push(const QString &name, std::shared_ptr<const WindowChange> change)
+void WindowHistory::push(const QString &name, std::shared_ptr<WindowChange> change)
 {
     stack_->push(new Step(name, window_, std::move(change), used_));
     if (used_ <= budget_ || stack_->count() <= 1)
@@ -154,7 +164,7 @@ void WindowHistory::push(const QString &name, std::shared_ptr<const WindowChange
         total += step->bytes();
         kept.push_back(step);
     }
-    std::vector<std::pair<QString, std::shared_ptr<const WindowChange>>> again;
+    std::vector<std::pair<QString, std::shared_ptr<WindowChange>>> again;
     for (auto step = kept.rbegin(); step != kept.rend(); ++step)
         again.emplace_back((*step)->text(), (*step)->change());
     stack_->clear();

@@ -19,6 +19,8 @@ class QUndoStack;
 
 // What one user action changed in the window: the cells of the areas it
 // wrote, the grids' sizes and the count fields, as they were before and after.
+// While the step is done, its areas' new cells are the grids' own; they are
+// kept apart only while it is undone, so a done step holds each changed cell once.
 struct WindowChange
 {
     struct State
@@ -33,7 +35,7 @@ struct WindowChange
         TStringGrid *grid = nullptr;
         QPoint at;
         CellBlock before;
-        CellBlock after;
+        CellBlock after; // only while undone
     };
 
     State before;
@@ -70,7 +72,7 @@ public:
 
 private:
     [[nodiscard]] WindowChange::State stateNow() const;
-    void push(const QString &name, std::shared_ptr<const WindowChange> change);
+    void push(const QString &name, std::shared_ptr<WindowChange> change);
 
     MatrixWindow window_;
     QUndoStack *stack_;

@@ -210,18 +210,29 @@ std::size_t CellStore::bytes() const
     return total;
 }
 
-bool CellStore::sameCells(const CellBlock &one, const CellBlock &other)
+bool CellStore::holds(QPoint at, const CellBlock &block) const
 {
-    if (one.columns != other.columns || one.rows != other.rows)
-        return false;
-    for (int column = 0; column < one.columns; ++column) {
-        for (int row = 0; row < one.rows; ++row) {
-            const Kind kind = one.cells.kindAt(column, row);
-            if (kind != other.cells.kindAt(column, row))
+    const CellStore &other = block.cells;
+    const auto holdsSomething = [](Kind kind) { return kind != Kind::Empty; };
+    for (int column = 0; column < block.columns; ++column) {
+        // The parts of the column each store covers; beyond them every cell is empty.
+        const int mine = at.x() + column < columns_ ? std::clamp(rows_ - at.y(), 0, block.rows) : 0;
+        const int theirs = column < other.columns_ ? std::min(other.rows_, block.rows) : 0;
+        const std::size_t here = mine > 0 ? indexOf(at.x() + column, at.y()) : 0;
+        const std::size_t there = theirs > 0 ? other.indexOf(column, 0) : 0;
+        const Kind *kinds = kinds_.data() + here;
+        const Kind *otherKinds = other.kinds_.data() + there;
+        const int both = std::min(mine, theirs);
+        if (!std::equal(kinds, kinds + both, otherKinds) || std::any_of(kinds + both, kinds + mine, holdsSomething)
+            || std::any_of(otherKinds + both, otherKinds + theirs, holdsSomething))
+            return false;
+        const std::int32_t *numbers = numbers_.data() + here;
+        const std::int32_t *otherNumbers = other.numbers_.data() + there;
+        for (int row = 0; row < both; ++row) {
+            if (kinds[row] == Kind::Number && numbers[row] != otherNumbers[row])
                 return false;
-            if (kind == Kind::Number && one.cells.toInt(column, row) != other.cells.toInt(column, row))
-                return false;
-            if (kind == Kind::Text && one.cells.texts_.at(key(column, row)) != other.cells.texts_.at(key(column, row)))
+            if (kinds[row] == Kind::Text
+                && texts_.at(key(at.x() + column, at.y() + row)) != other.texts_.at(key(column, row)))
                 return false;
         }
     }

@@ -61,8 +61,8 @@ public:
     // About what the store takes in memory.
     [[nodiscard]] std::size_t bytes() const;
 
-    // The same texts in every cell of the two areas.
-    [[nodiscard]] static bool sameCells(const CellBlock &one, const CellBlock &other);
+    // Whether the cells at `at` hold exactly the block's texts, empty ones included.
+    [[nodiscard]] bool holds(QPoint at, const CellBlock &block) const;
 
 private:
     enum class Kind : std::uint8_t { Empty, Number, Text };

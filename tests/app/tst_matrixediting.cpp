@@ -359,16 +359,17 @@ void tst_MatrixEditing::theMenuKeepsWhatIsBeingTyped()
     QCOMPARE(grid(1)->Cells(1, 1), QString());
 }
 
-// Full 1000 x 1000 pastes: a step keeps five bytes a cell for each of its old
-// and new values, nothing for cells that were empty; past the budget the
-// oldest steps go, and the newest stays even when it alone is larger.
+// Full 1000 x 1000 pastes: a done step keeps five bytes a cell for the old
+// values, nothing for cells that were empty, and an undone one the new values
+// too; past the budget the oldest steps go, and the newest stays even when it
+// alone is larger.
 void tst_MatrixEditing::theOldestStepsGoPastTheMemoryBudget()
 {
     constexpr std::size_t cells = 1000 * 1000;
     constexpr std::size_t overhead = 4096;
     WindowHistory *history = form_->findChild<WindowHistory *>();
     QVERIFY(history != nullptr);
-    history->setMemoryBudget(12 * cells);
+    history->setMemoryBudget(7 * cells);
     const auto pasteFull = [this](int value) {
         const QString line = QStringLiteral("%1\t").arg(value).repeated(999) + QString::number(value) + u'\n';
         QGuiApplication::clipboard()->setText(line.repeated(1000));
@@ -378,21 +379,24 @@ void tst_MatrixEditing::theOldestStepsGoPastTheMemoryBudget()
     };
 
     pasteFull(1);
-    QVERIFY(history->memoryUsed() <= 5 * cells + overhead);
+    QVERIFY(history->memoryUsed() <= overhead);
     pasteFull(2);
-    QVERIFY(history->memoryUsed() <= 10 * cells + overhead);
+    QVERIFY(history->memoryUsed() <= 5 * cells + overhead);
     pasteFull(3);
-    QVERIFY(history->memoryUsed() <= 10 * cells + overhead);
+    QVERIFY(history->memoryUsed() <= 5 * cells + overhead);
     // Only the last paste can be undone now.
     press(grid(1), QKeySequence::Undo);
+    QVERIFY(history->memoryUsed() <= 10 * cells + overhead);
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("2"));
     QCOMPARE(size(grid(1)), QSize(1000, 1000));
+    press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("3"));
 
     history->setMemoryBudget(cells);
     pasteFull(4);
     press(grid(1), QKeySequence::Undo);
-    QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("2"));
+    QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("3"));
 }
 
 void tst_MatrixEditing::theMenuOffersWhatApplies_data()

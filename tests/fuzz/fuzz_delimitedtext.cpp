@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         try {
             const CellBlock again = MatrixFile::decode(path, MatrixFile::encode(path, block.cells, block.area()), limit, limit);
             // A block of no cells saves as an empty file, which opens as nothing.
-            if (block.rows > 0 && !CellStore::sameCells(again, block))
+            if (block.rows > 0
+                && (again.columns != block.columns || again.rows != block.rows || !again.cells.holds({}, block)))
                 std::abort();
         } catch (...) {
             std::abort();

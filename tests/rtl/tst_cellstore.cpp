@@ -178,9 +178,10 @@ void tst_CellStore::aBlockCopiedAndPastedBackRestoresTheArea()
     other.cells.setText(0, 0, QStringLiteral("other"));
     store.paste(area.topLeft(), other);
     QCOMPARE(store.text(area.left(), area.top()), QStringLiteral("other"));
-    QVERIFY(!CellStore::sameCells(store.copy(area), saved));
+    QVERIFY(!store.holds(area.topLeft(), saved));
     store.paste(area.topLeft(), saved);
-    QVERIFY(CellStore::sameCells(store.copy(area), saved));
+    QVERIFY(store.holds(area.topLeft(), saved));
+    QVERIFY(saved.cells.holds({}, store.copy(area)));
     for (int column = 0; column < 12; ++column)
         for (int row = 0; row < 12; ++row)
             QCOMPARE(store.text(column, row), original(column, row));
@@ -199,7 +200,8 @@ void tst_CellStore::anEmptyAreaCostsNothingAndPastesAsEmpty()
     store.paste({0, 0}, CellBlock{1000, 1000, {}});
     QCOMPARE(store.text(0, 0), QString());
     QCOMPARE(store.text(999, 999), QString());
-    QVERIFY(CellStore::sameCells(store.copy(QRect(0, 0, 1000, 1000)), CellBlock{1000, 1000, {}}));
+    QVERIFY(store.holds({0, 0}, CellBlock{1000, 1000, {}}));
+    QVERIFY(!store.holds({0, 0}, full));
 }
 
 QTEST_GUILESS_MAIN(tst_CellStore)
