@@ -7,6 +7,8 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <numeric>
+#include <iterator>
 
 namespace {
 
@@ -47,10 +49,10 @@ public:
     {
         done_ = false;
         // Last written first: an area written twice gets back what lay between.
-        for (auto area = change_->areas.rbegin(); area != change_->areas.rend(); ++area) {
-            area->after = area->grid->Block(area->before.area(area->at));
-            area->grid->setBlock(area->at, area->before);
-        }
+        std::for_each(change_->areas.rbegin(), change_->areas.rend(), [](WindowChange::Area &area) {
+            area.after = area.grid->Block(area.before.area(area.at));
+            area.grid->setBlock(area.at, area.before);
+        });
         resize(change_->before);
         recount();
     }
@@ -86,12 +88,12 @@ private:
 
 std::size_t WindowChange::bytes() const
 {
-    std::size_t total = sizeof(WindowChange) + static_cast<std::size_t>(before.columns.size() + before.rows.size()
-                                                                         + after.columns.size() + after.rows.size())
-                                                   * sizeof(QChar);
-    for (const Area &area : areas)
-        total += sizeof(Area) + area.before.cells.bytes() + area.after.cells.bytes();
-    return total;
+    const auto counts = static_cast<std::size_t>(before.columns.size() + before.rows.size() + after.columns.size()
+                                                 + after.rows.size());
+    return std::accumulate(areas.begin(), areas.end(), sizeof(WindowChange) + counts * sizeof(QChar),
+                           [](std::size_t total, const Area &area) {
+                               return total + sizeof(Area) + area.before.cells.bytes() + area.after.cells.bytes();
+                           });
 }
 
 WindowHistory::WindowHistory(const MatrixWindow &window, QObject *parent)
@@ -165,8 +167,8 @@ void WindowHistory::push(const QString &name, std::shared_ptr<WindowChange> chan
         kept.push_back(step);
     }
     std::vector<std::pair<QString, std::shared_ptr<WindowChange>>> again;
-    for (auto step = kept.rbegin(); step != kept.rend(); ++step)
-        again.emplace_back((*step)->text(), (*step)->change());
+    std::transform(kept.rbegin(), kept.rend(), std::back_inserter(again),
+                   [](const Step *step) { return std::pair{step->text(), step->change()}; });
     stack_->clear();
     for (auto &[text, kept_change] : again)
         stack_->push(new Step(text, window_, std::move(kept_change), used_));

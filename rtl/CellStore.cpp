@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -205,9 +206,9 @@ std::size_t CellStore::bytes() const
     constexpr std::size_t perText = 64;
     std::size_t total = sizeof(CellStore) + kinds_.capacity() * sizeof(Kind)
                         + numbers_.capacity() * sizeof(std::int32_t);
-    for (const auto &[cell, text] : texts_)
-        total += perText + static_cast<std::size_t>(text.size()) * sizeof(QChar);
-    return total;
+    return std::accumulate(texts_.begin(), texts_.end(), total, [](std::size_t sum, const auto &kept) {
+        return sum + perText + static_cast<std::size_t>(kept.second.size()) * sizeof(QChar);
+    });
 }
 
 bool CellStore::holds(QPoint at, const CellBlock &block) const

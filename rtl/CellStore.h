@@ -83,11 +83,6 @@ private:
     }
     [[nodiscard]] std::size_t grownFor(int column, int row);
     [[nodiscard]] std::int32_t parseText(int column, int row) const;
-    [[nodiscard]] Kind kindAt(int column, int row) const
-    {
-        const std::size_t cell = indexOf(column, row);
-        return cell == npos ? Kind::Empty : kinds_[cell];
-    }
     [[nodiscard]] bool holdsNothingIn(QRect area) const;
     void forgetTextsIn(QRect area);
     [[nodiscard]] static std::uint64_t key(int column, int row)

@@ -60,6 +60,25 @@ private:
     bool copied_ = false;
 };
 
+// Reads a quoted field's text from just after its opening quote, its doubled
+// quotes taken as one; returns where its closing quote is, or the text's end.
+qsizetype readQuoted(QStringView text, qsizetype i, Field &field)
+{
+    qsizetype from = i;
+    for (; i < text.size(); ++i) {
+        if (text[i] != Quote)
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == Quote) {
+            field.append(from, i + 1);
+            from = ++i + 1;
+        } else {
+            break;
+        }
+    }
+    field.append(from, i);
+    return i;
+}
+
 // Walks the text field by field, handing each to `take(column, row, text)`.
 // Returns false as soon as a row or a column beyond the limits turns up.
 template <class Take>
@@ -89,19 +108,7 @@ bool readFields(QStringView text, QChar separator, int maxRows, int maxColumns, 
         bool fits = true;
         if (c == Quote && !started) {
             started = true;
-            // The quoted text, its doubled quotes taken as one.
-            qsizetype from = ++i;
-            for (; i < text.size(); ++i) {
-                if (text[i] != Quote)
-                    continue;
-                if (i + 1 < text.size() && text[i + 1] == Quote) {
-                    field.append(from, i + 1);
-                    from = ++i + 1;
-                } else {
-                    break;
-                }
-            }
-            field.append(from, std::min(i, text.size()));
+            i = readQuoted(text, i + 1, field);
         } else if (c == separator) {
             fits = endField();
         } else if (isLineEnd(c)) {

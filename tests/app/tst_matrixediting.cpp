@@ -285,6 +285,7 @@ void tst_MatrixEditing::aCalculationIsOneStepUndoneAndRedoneExactly()
     QCOMPARE(grid(2)->Cells(0, 0), QString());
     QCOMPARE(grid(3)->Cells(0, 0), QString());
     press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // cppcheck-suppress knownConditionTrueFalse ; the keys just pressed changed the window
     QCOMPARE(windowState(), drawn);
 
     // Growth by a paste, then a calculation to a size of its own: each step
@@ -301,6 +302,7 @@ void tst_MatrixEditing::aCalculationIsOneStepUndoneAndRedoneExactly()
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(size(grid(3)), QSize(6, 6));
     press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // cppcheck-suppress knownConditionTrueFalse ; the keys just pressed changed the window
     QCOMPARE(windowState(), calculated);
 }
 
@@ -324,6 +326,7 @@ void tst_MatrixEditing::aCalculationCutShortIsOneStep()
     undone[1] = before[1];
     QCOMPARE(undone, before);
     press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // cppcheck-suppress knownConditionTrueFalse ; the keys just pressed changed the window
     QCOMPARE(windowState(), cutShort);
 }
 
@@ -365,9 +368,9 @@ void tst_MatrixEditing::theMenuKeepsWhatIsBeingTyped()
 // alone is larger.
 void tst_MatrixEditing::theOldestStepsGoPastTheMemoryBudget()
 {
-    constexpr std::size_t cells = 1000 * 1000;
+    constexpr std::size_t cells = std::size_t{1000} * 1000;
     constexpr std::size_t overhead = 4096;
-    WindowHistory *history = form_->findChild<WindowHistory *>();
+    auto *history = form_->findChild<WindowHistory *>();
     QVERIFY(history != nullptr);
     history->setMemoryBudget(7 * cells);
     const auto pasteFull = [this](int value) {
@@ -523,6 +526,7 @@ void tst_MatrixEditing::anOpenedFileBecomesTheMatrix()
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(windowState(), before);
     press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // cppcheck-suppress knownConditionTrueFalse ; the keys just pressed changed the window
     QCOMPARE(windowState(), opened);
 }
 

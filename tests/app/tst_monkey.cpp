@@ -18,6 +18,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -129,8 +130,8 @@ public:
     void undo()
     {
         const Step &step = history_.at(--done_);
-        for (auto change = step.cells.rbegin(); change != step.cells.rend(); ++change)
-            set(change->grid, change->cell, change->before);
+        std::for_each(step.cells.rbegin(), step.cells.rend(),
+                      [this](const CellChange &change) { set(change.grid, change.cell, change.before); });
         apply(step, step.before);
     }
     void redo()

@@ -37,7 +37,7 @@ void tst_DelimitedText::readsWhatSpreadsheetsWrite_data()
     QTest::newRow("empty fields and lines") << ",\n\n," << "," << Rows{{"", ""}, {"", ""}, {"", ""}};
     QTest::newRow("ragged rows, as wide as the longest") << "1\t2\t3\n4" << "\t" << Rows{{"1", "2", "3"}, {"4", "", ""}};
     QTest::newRow("an empty last row") << "5\n\n" << "\t" << Rows{{"5"}, {""}};
-    QTest::newRow("text after a closing quote") << "\"a\"\"b\"c,d" << "," << Rows{{"a\"bc", "d"}};
+    QTest::newRow("text after a closing quote") << R"("a""b"c,d)" << "," << Rows{{R"(a"bc)", "d"}};
     QTest::newRow("spaces kept") << " 7 ,$A" << "," << Rows{{" 7 ", "$A"}};
     QTest::newRow("nothing") << "" << "," << Rows{};
     QTest::newRow("one line end") << "\n" << "," << Rows{{""}};
