@@ -56,10 +56,6 @@ TForm1::TForm1(QWidget *owner)
     , random_(std::make_unique<ClockSeededRandom>())
 {
     ui->setupUi(this);
-    layout_ = std::make_unique<MatrixLayout>(MatrixLayout::Controls{
-        {ui->StringGrid1, ui->StringGrid2, ui->StringGrid3},
-        {ui->Label1, ui->Button1},
-        {ui->Edit1, ui->Label2, ui->Edit2, ui->Label3, ui->CheckBox1, ui->CheckBox2}});
     const MatrixWindow window{{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2};
     history_ = new WindowHistory(window, this);
     // A click is one step of the history, also when a refused number cuts it short.
@@ -88,14 +84,6 @@ TForm1::TForm1(QWidget *owner)
 }
 
 TForm1::~TForm1() = default;
-
-// The window opens at its smallest size, where everything sits as designed.
-void TForm1::resizeEvent(QResizeEvent *event)
-{
-    TForm::resizeEvent(event);
-    if (!minimumSize().isEmpty())
-        layout_->fit((size() - minimumSize()).expandedTo(QSize(0, 0)));
-}
 
 void TForm1::setRandomSource(std::unique_ptr<RandomSource> source)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/MatrixLayout.h"
 #include "vcl/TForm.h"
 
 #include <memory>
@@ -24,9 +23,6 @@ public:
     // Where random fill takes its digits from; a test can script the draws.
     void setRandomSource(std::unique_ptr<RandomSource> source);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     // "Расчет": sizes the grids to the typed counts, then fills and sums them.
     void Button1Click(QObject *Sender);
@@ -36,5 +32,4 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     WindowHistory *history_ = nullptr;
     std::unique_ptr<RandomSource> random_;
-    std::unique_ptr<MatrixLayout> layout_;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Photographs the real window, after a typical calculation, on a virtual X server, as
-# designed and then grown as a maximised window would be (1600 x 981):
+# designed and then made as large as a maximised window would be (1600 x 981):
 #   scripts/screenshot.sh [OUT.png [MAXIMISED.png]]
 set -euo pipefail
 cd "$(dirname "$0")/.."

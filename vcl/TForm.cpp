@@ -52,11 +52,8 @@ void TForm::BindEvents(const EventTable &handlers)
 
 bool TForm::event(QEvent *event)
 {
-    // The window can grow, never shrink below the size it opens at, which shows every control whole.
-    if (event->type() == QEvent::Show && !designedSize_.isValid()) {
+    if (event->type() == QEvent::Show && !designedSize_.isValid())
         designedSize_ = size();
-        setMinimumSize(designedSize_);
-    }
     const bool handled = QWidget::event(event);
     switch (event->type()) {
     case QEvent::Show:
@@ -81,7 +78,6 @@ void TForm::fitFrameToDesign()
     if (frame.isNull())
         return;
     frameFitted_ = true;
-    setMinimumSize(designedSize_.shrunkBy(frame));
-    resize(minimumSize());
+    resize(designedSize_.shrunkBy(frame));
     move(designedPos_);
 }

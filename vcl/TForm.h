@@ -11,6 +11,8 @@
 // A top-level window laid out by its window description. The description
 // places the window (Left, Top and its size are the outer frame's, as designed)
 // and names each button's click handler in the button's "OnClick" property.
+// Controls keep their designed places whatever size the window is given; it
+// sets no minimum size of its own.
 class TForm : public QWidget
 {
     Q_OBJECT

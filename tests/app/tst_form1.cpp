@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMap>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -51,9 +52,7 @@ private slots:
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
-    void extraRoomGoesToTheMatrices_data();
-    void extraRoomGoesToTheMatrices();
-    void cannotBeMadeSmallerThanItOpens();
+    void controlsKeepTheirPlacesAtAnySize();
     void tabVisitsTheControlsInDesignedOrder();
     void onlyTheAddendGridsTakeTyping();
 
@@ -181,63 +180,32 @@ void tst_Form1::captionsFitTheirControls()
     }
 }
 
-void tst_Form1::extraRoomGoesToTheMatrices_data()
+// Larger, smaller and back, as a user or a window manager sizes it: every
+// control stays at its designed place and size; the window sets no minimum,
+// so made small it simply shows less.
+void tst_Form1::controlsKeepTheirPlacesAtAnySize()
 {
-    QTest::addColumn<QSize>("extra"); // over the size the window opened at
-    QTest::newRow("as opened") << QSize(0, 0);
-    QTest::newRow("a pixel larger") << QSize(1, 1);
-    QTest::newRow("wider and taller") << QSize(300, 200);
-    QTest::newRow("maximised on 1600 x 981") << QSize(730, 341);
-}
-
-// The grids share the extra width as 185 : 193 : 209 and take all the extra
-// height; "+" and "Расчет" keep their places in the gaps between the grids;
-// what is below the grids keeps its distance to them.
-void tst_Form1::extraRoomGoesToTheMatrices()
-{
-    QFETCH(QSize, extra);
-    const QSize size = form_->minimumSize() + extra;
-    form_->resize(size);
-    QCOMPARE(form_->size(), size);
-    const int dx = extra.width();
-    const int dy = extra.height();
-    const int first = dx * 185 / 587;
-    const int second = dx * 193 / 587;
-    const int third = dx - first - second;
-    const QList<std::pair<const char *, QRect>> expected{
-        {"StringGrid1", QRect(16, 32, 185 + first, 153 + dy)},
-        {"StringGrid2", QRect(288 + first, 32, 193 + second, 153 + dy)},
-        {"StringGrid3", QRect(568 + first + second, 32, 209 + third, 153 + dy)},
-        {"Label1", QRect(240 + first, 96, 6, 13)},
-        {"Button1", QRect(496 + first + second, 88, 57, 49)},
-        {"Edit1", QRect(24, 240 + dy, 33, 21)},
-        {"Label2", QRect(80, 240 + dy, 153, 13)},
-        {"Edit2", QRect(24, 280 + dy, 33, 21)},
-        {"Label3", QRect(80, 280 + dy, 135, 13)},
-        {"CheckBox1", QRect(336, 240 + dy, 161, 17)},
-        {"CheckBox2", QRect(336, 272 + dy, 169, 25)}};
-    QList<QRect> placed;
-    for (const auto &[name, rect] : expected) {
-        const QRect geometry = control<QWidget>(name)->geometry();
-        QVERIFY2(geometry == rect, name);
-        QVERIFY2(form_->rect().contains(geometry), name);
-        for (const QRect &other : std::as_const(placed))
-            QVERIFY2(!geometry.intersects(other), name);
-        placed << geometry;
+    // As opened, every control is where the description puts it (controlsSitWhereDesigned).
+    QMap<QString, QRect> designed;
+    QList<const QWidget *> controls;
+    for (const QWidget *control : form_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow()) // the grids' menu
+            continue;
+        controls << control;
+        designed.insert(control->objectName(), control->geometry());
     }
-}
-
-// Never smaller than the size it opens at: the designed outer size, less the
-// frame the platform draws around it. That shows every control whole.
-void tst_Form1::cannotBeMadeSmallerThanItOpens()
-{
-    const QSize opened = form_->size();
-    QCOMPARE(form_->minimumSize(), opened);
+    QCOMPARE(designed.size(), 11);
     QCOMPARE(form_->frameGeometry().size(), QSize(870, 640));
-    form_->resize(400, 300);
-    QCOMPARE(form_->size(), opened);
-    for (const QWidget *control : form_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        QVERIFY2(form_->rect().contains(control->geometry()), qPrintable(control->objectName()));
+    QCOMPARE(form_->minimumSize(), QSize(0, 0));
+
+    const QSize opened = form_->size();
+    for (const QSize size : {opened + QSize(300, 200), QSize(1600, 981), QSize(400, 300), QSize(1, 1), opened}) {
+        form_->resize(size);
+        QCOMPARE(form_->size(), size);
+        for (const QWidget *control : std::as_const(controls))
+            QVERIFY2(control->geometry() == designed.value(control->objectName()),
+                     qPrintable(QStringLiteral("%1 at %2 x %3").arg(control->objectName()).arg(size.width()).arg(size.height())));
+    }
 }
 
 void tst_Form1::tabVisitsTheControlsInDesignedOrder()

@@ -189,3 +189,25 @@ QRect VirtualDesktop::windowGeometry(const QString &window) const
     }
     return geometry;
 }
+
+QSize VirtualDesktop::minimumSizeHint(const QString &window) const
+{
+    const QByteArray display = environment_.value(QStringLiteral("DISPLAY")).toUtf8();
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    QSize minimum;
+    if (xcb_connection_has_error(connection) == 0) {
+        // ICCCM's WM_SIZE_HINTS: flags, four unused fields, then the minimum width and height.
+        constexpr std::uint32_t programMinimumSize = 1U << 4U;
+        const auto cookie = xcb_get_property(connection, 0, window.toUInt(), XCB_ATOM_WM_NORMAL_HINTS,
+                                             XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+        if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 7 * 4) {
+            const auto *hints = static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
+            if ((hints[0] & programMinimumSize) != 0)
+                minimum = QSize(static_cast<int>(hints[5]), static_cast<int>(hints[6]));
+        }
+        free(reply);
+    }
+    xcb_disconnect(connection);
+    return minimum;
+}

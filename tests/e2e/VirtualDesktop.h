@@ -38,6 +38,8 @@ public:
     // What a window manager does when the user closes a window: sends it WM_DELETE_WINDOW.
     [[nodiscard]] bool requestClose(const QString &window) const;
     [[nodiscard]] QRect windowGeometry(const QString &window) const;
+    // The smallest size the window asks a window manager to allow (WM_NORMAL_HINTS), invalid when it sets none.
+    [[nodiscard]] QSize minimumSizeHint(const QString &window) const;
 
 private:
     QTemporaryDir home_;

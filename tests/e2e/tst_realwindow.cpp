@@ -348,6 +348,8 @@ void tst_RealWindow::closingTheWindowEndsTheProgramWithExitCodeZero()
     QCOMPARE(program_->process().exitCode(), 0);
 }
 
+// Twice the pixels, the same design; larger, smaller and back, every control
+// stays at its designed place and size, and the window asks for no minimum.
 void tst_RealWindow::doubleScaleDoublesTheWindowAndKeepsTheLayout()
 {
     Program scaled(*desktop_);
@@ -357,39 +359,41 @@ void tst_RealWindow::doubleScaleDoublesTheWindowAndKeepsTheLayout()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QCOMPARE(desktop_->windowGeometry(scaled.window()).size(), QSize(1740, 1280));
+    QVERIFY(!desktop_->minimumSizeHint(scaled.window()).isValid());
+    QVERIFY(!desktop_->minimumSizeHint(program_->window()).isValid());
 
     // Accessible extents stay in device-independent pixels: the design's own.
     const Accessible form = scaled.form();
-    const QPoint origin = form.extents().topLeft();
     const QList<QRect> designed{{16, 32, 185, 153},  {288, 32, 193, 153}, {568, 32, 209, 153}, {240, 96, 6, 13},
                                 {496, 88, 57, 49},   {24, 240, 33, 21},   {24, 280, 33, 21},   {80, 240, 153, 13},
                                 {80, 280, 135, 13}, {336, 240, 161, 17}, {336, 272, 169, 25}};
     const QList<Accessible> controls = form.children();
     QCOMPARE(controls.size(), designed.size());
-    QList<QRect> placed;
-    for (const Accessible &placedControl : controls)
-        placed << placedControl.extents().translated(-origin);
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        // A check box reports its click area, box and caption, which must fit its place.
-        if (controls[i].role() == QLatin1String("check box"))
-            QVERIFY2(designed[i].contains(placed[i]), qPrintable(controls[i].name()));
-        else
-            QCOMPARE(placed[i], designed[i]);
-        for (qsizetype j = 0; j < i; ++j)
-            QVERIFY2(!placed[i].intersects(placed[j]), qPrintable(controls[i].name() + u'/' + controls[j].name()));
-    }
+    const auto expectDesignedLayout = [&] {
+        const QPoint origin = form.extents().topLeft();
+        QList<QRect> placed;
+        for (const Accessible &placedControl : controls)
+            placed << placedControl.extents().translated(-origin);
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            // A check box reports its click area, box and caption, which must fit its place.
+            if (controls[i].role() == QLatin1String("check box"))
+                QVERIFY2(designed[i].contains(placed[i]), qPrintable(controls[i].name()));
+            else
+                QCOMPARE(placed[i], designed[i]);
+            for (qsizetype j = 0; j < i; ++j)
+                QVERIFY2(!placed[i].intersects(placed[j]), qPrintable(controls[i].name() + u'/' + controls[j].name()));
+        }
+    };
+    expectDesignedLayout();
     QVERIFY(desktop_->screenshot(scaled.window(), artifact(QStringLiteral("window-scale-2.png"))));
 
-    // Made larger, the room goes to the grids by the same rule, in the design's own pixels:
-    // 130 more across, shared 185 : 193 : 209, and 60 more down.
-    desktop_->xdotool({QStringLiteral("windowsize"), scaled.window(), QStringLiteral("2000"), QStringLiteral("1400")});
-    const QList<QRect> grown{{16, 32, 185 + 40, 153 + 60}, {288 + 40, 32, 193 + 42, 153 + 60},
-                             {568 + 82, 32, 209 + 48, 153 + 60}, {240 + 40, 96, 6, 13},
-                             {496 + 82, 88, 57, 49}, {24, 300, 33, 21}};
-    QTRY_COMPARE_WITH_TIMEOUT(form.extents().size(), QSize(1000, 700), Timeout);
-    for (qsizetype i = 0; i < grown.size(); ++i)
-        QCOMPARE(controls[i].extents().translated(-form.extents().topLeft()), grown[i]);
-    QVERIFY(desktop_->screenshot(scaled.window(), artifact(QStringLiteral("window-scale-2-grown.png"))));
+    for (const QSize size : {QSize(2000, 1400), QSize(600, 400), QSize(1740, 1280)}) {
+        desktop_->xdotool({QStringLiteral("windowsize"), scaled.window(), QString::number(size.width()),
+                           QString::number(size.height())});
+        QTRY_COMPARE_WITH_TIMEOUT(form.extents().size(), size / 2, Timeout);
+        expectDesignedLayout();
+    }
+    QVERIFY(desktop_->screenshot(scaled.window(), artifact(QStringLiteral("window-scale-2-resized.png"))));
 }
 
 QTEST_GUILESS_MAIN(tst_RealWindow)
