@@ -203,7 +203,8 @@ void MatrixEditing::copy()
 {
     const QRect selection = grid_->Selection();
     if (!selection.isNull())
-        QGuiApplication::clipboard()->setText(DelimitedText::write(grid_->cellStore(), selection, u'\t', u"\n"));
+        QGuiApplication::clipboard()->setText(
+            QString::fromUtf8(DelimitedText::write(grid_->cellStore(), selection, '\t', "\n")));
 }
 
 // A block goes in at the selection's top-left cell and grows the matrices to

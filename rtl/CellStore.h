@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,16 @@ public:
             texts_.erase(key(column, row));
         kinds_[cell] = Kind::Number;
         numbers_[cell] = value;
+    }
+
+    // The number a cell holds as such, if it does: its text is exactly how
+    // IntToStr writes that number.
+    [[nodiscard]] std::optional<std::int32_t> number(int column, int row) const
+    {
+        const std::size_t cell = indexOf(column, row);
+        if (cell != npos && kinds_[cell] == Kind::Number)
+            return numbers_[cell];
+        return std::nullopt;
     }
 
     // The cell as StrToInt reads its text, and the same EConvertError for a

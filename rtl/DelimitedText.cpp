@@ -1,6 +1,8 @@
 #include "rtl/DelimitedText.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace DelimitedText {
 
@@ -180,13 +182,21 @@ Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns)
     return parsed;
 }
 
-QString write(const CellStore &cells, QRect area, QChar separator, QStringView lineEnd)
+QByteArray write(const CellStore &cells, QRect area, char separator, std::string_view lineEnd)
 {
-    QString text;
+    QByteArray text;
+    // Most cells are numbers: eleven characters at most, and a separator.
+    text.reserve(static_cast<qsizetype>(area.width()) * area.height() * 8 + area.height() * 2);
     for (int row = area.top(); row <= area.bottom(); ++row) {
         for (int column = area.left(); column <= area.right(); ++column) {
             if (column > area.left())
                 text += separator;
+            if (const auto number = cells.number(column, row)) {
+                std::array<char, 16> digits{};
+                const auto written = std::to_chars(digits.begin(), digits.end(), *number);
+                text.append(digits.data(), written.ptr - digits.data());
+                continue;
+            }
             const QString field = cells.text(column, row);
             // A mark at the very start would be taken for the text's byte-order mark.
             const bool needsQuotes = (text.isEmpty() && field.startsWith(ByteOrderMark))
@@ -196,12 +206,12 @@ QString write(const CellStore &cells, QRect area, QChar separator, QStringView l
             if (needsQuotes) {
                 QString doubled = field;
                 doubled.replace(Quote, QStringLiteral("\"\""));
-                text += Quote + doubled + Quote;
+                text += '"' + doubled.toUtf8() + '"';
             } else {
-                text += field;
+                text += field.toUtf8();
             }
         }
-        text += lineEnd;
+        text.append(lineEnd.data(), static_cast<qsizetype>(lineEnd.size()));
     }
     return text;
 }

@@ -2,10 +2,13 @@
 
 #include "rtl/CellStore.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QRect>
 #include <QString>
 #include <QStringView>
+
+#include <string_view>
 
 // Blocks of cells as tab- or comma-separated text (TSV, CSV), the way
 // spreadsheets exchange them through files and the clipboard (RFC 4180):
@@ -30,9 +33,9 @@ struct Parsed
 // is kept, so a huge text costs no more than one look at the part that fits.
 [[nodiscard]] Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns);
 
-// The cells of `area`, every row ending in `lineEnd`. A field holding any of
-// the separators (tab, comma, semicolon), a quote or a line break is quoted,
-// so the text reads back the same whichever separator a reader takes it for.
-[[nodiscard]] QString write(const CellStore &cells, QRect area, QChar separator, QStringView lineEnd = u"\r\n");
+// The cells of `area` as UTF-8, every row ending in `lineEnd`. A field holding
+// any of the separators (tab, comma, semicolon), a quote or a line break is
+// quoted, so the text reads back the same whichever separator a reader takes it for.
+[[nodiscard]] QByteArray write(const CellStore &cells, QRect area, char separator, std::string_view lineEnd = "\r\n");
 
 } // namespace DelimitedText

@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -100,8 +102,11 @@ void write(const QString &path, const CellStore &cells, QRect area)
 
 QByteArray encode(const QString &path, const CellStore &cells, QRect area)
 {
-    // The byte-order mark tells spreadsheets that the text is UTF-8.
-    return "\xEF\xBB\xBF" + DelimitedText::write(cells, area, separatorFor(path)).toUtf8();
+    const QByteArray text = DelimitedText::write(cells, area, separatorFor(path).toLatin1());
+    // Spreadsheets take text outside ASCII for UTF-8 only after a byte-order
+    // mark; numeric readers (numpy, awk) refuse a file that starts with one.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? text : "\xEF\xBB\xBF" + text;
 }
 
 } // namespace MatrixFile

@@ -5,7 +5,8 @@
 #include <QRect>
 #include <QString>
 
-// A matrix kept in a file as UTF-8 CSV or TSV, as spreadsheets read and write them.
+// A matrix kept in a file as UTF-8 CSV or TSV, as spreadsheets read and write
+// them, with a byte-order mark only where a field holds text outside ASCII.
 // Failures throw Exception with a message for the user that names the file.
 namespace MatrixFile {
 

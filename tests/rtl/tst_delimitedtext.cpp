@@ -94,7 +94,7 @@ void tst_DelimitedText::quotesFieldsThatAnyReaderCouldSplit()
     QFETCH(QString, separator);
     QFETCH(QString, text);
     const CellBlock block = blockOf(rows);
-    QCOMPARE(DelimitedText::write(block.cells, block.area(), separator.front()), text);
+    QCOMPARE(QString::fromUtf8(DelimitedText::write(block.cells, block.area(), separator.front().toLatin1())), text);
 }
 
 void tst_DelimitedText::whatIsWrittenReadsBackTheSame_data()
@@ -115,7 +115,7 @@ void tst_DelimitedText::whatIsWrittenReadsBackTheSame()
     QStringList first{QStringLiteral("\uFEFFmark")};
     for (const Rows &written : {rows, Rows{first}, Rows{{"5"}, {""}}}) {
         const CellBlock block = blockOf(written);
-        const QString text = DelimitedText::write(block.cells, block.area(), separator.front());
+        const QString text = QString::fromUtf8(DelimitedText::write(block.cells, block.area(), separator.front().toLatin1()));
         QCOMPARE(rowsOf(DelimitedText::parse(text, separator.front(), 10, 10).block), written);
         // Whichever separator a reader finds in it.
         QCOMPARE(rowsOf(DelimitedText::parse(text, DelimitedText::detectSeparator(text), 10, 10).block), written);

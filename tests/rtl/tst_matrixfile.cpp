@@ -17,6 +17,8 @@ private slots:
     void separatorFollowsTheExtension();
     void whatIsSavedReadsBackCellForCell_data();
     void whatIsSavedReadsBackCellForCell();
+    void marksUtf8OnlyWhereTextNeedsIt_data();
+    void marksUtf8OnlyWhereTextNeedsIt();
     void refusesAFileThatCannotBeReadNamingIt();
     void refusesWhatIsNotARegularFileAtOnce_data();
     void refusesWhatIsNotARegularFileAtOnce();
@@ -85,6 +87,29 @@ void tst_MatrixFile::whatIsSavedReadsBackCellForCell()
     const QString path = folder.filePath(QStringLiteral("m.") + QString::fromLatin1(QTest::currentDataTag()).section(u'.', -1));
     write(path, rows);
     QCOMPARE(rowsOf(MatrixFile::read(path, 10, 10)), rows);
+}
+
+void tst_MatrixFile::marksUtf8OnlyWhereTextNeedsIt_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QByteArray>("bytes");
+    // Numeric readers (numpy, awk) refuse a file that starts with a mark.
+    QTest::newRow("numbers") << Rows{{"-149952", "0"}, {"7", "2147483647"}} << QByteArray("-149952,0\r\n7,2147483647\r\n");
+    QTest::newRow("ASCII text") << Rows{{"$A", " 7"}} << QByteArray("$A, 7\r\n");
+    // Spreadsheets take the text for UTF-8 only after one.
+    QTest::newRow("text outside ASCII") << Rows{{"1", "пять"}} << QByteArray("\xEF\xBB\xBF" "1,пять\r\n");
+}
+
+void tst_MatrixFile::marksUtf8OnlyWhereTextNeedsIt()
+{
+    QFETCH(Rows, rows);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    write(path, rows);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 void tst_MatrixFile::refusesAFileThatCannotBeReadNamingIt()
