@@ -268,6 +268,13 @@ void tst_Monkey::randomStepsKeepEveryPromise()
     }
     qInfo("%zu steps in the history", model_.steps());
 
+    // The end state is the last step's, redone if the run ended undoing.
+    step_ = QStringLiteral("redo to the end");
+    while (model_.canRedo()) {
+        pressKeys(1, QKeySequence(Qt::CTRL | Qt::Key_Y));
+        model_.redo();
+    }
+    checkWindow({}, Check::Everything);
     const WindowModel end = model_;
     step_ = QStringLiteral("undo everything");
     while (model_.canUndo()) {
