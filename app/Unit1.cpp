@@ -107,7 +107,8 @@ void TForm1::Button1Click(QObject * /*Sender*/)
 
     const bool randomFill = ui->CheckBox1->Checked();
     const bool manualEntry = ui->CheckBox2->Checked();
-    const QRect area(0, 0, columns, rows);
+    // A count below 1 fills nothing; a negative one must not reach QRect's arithmetic.
+    const QRect area(0, 0, std::max(columns, 0), std::max(rows, 0));
     if (randomFill && !manualEntry) {
         history_->aboutToWrite(grids, area);
         fillRandomly(columns, rows);
