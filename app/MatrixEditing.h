@@ -3,8 +3,9 @@
 #include "app/MatrixWindow.h"
 
 #include <QObject>
+#include <QKeySequence>
 #include <QPoint>
-#include <QRect>
+#include <QSize>
 
 #include <functional>
 
@@ -12,7 +13,6 @@ class QAction;
 class QMenu;
 class QWidget;
 class WindowHistory;
-struct CellBlock;
 
 // Everything the user does to the matrices besides "Расчет": undo and redo,
 // typing a cell, the clipboard, files, and the context menu that offers them
