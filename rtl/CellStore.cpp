@@ -92,8 +92,8 @@ void CellStore::setText(int column, int row, QStringView text)
 {
     if (column < 0 || row < 0)
         throw std::out_of_range("cell coordinates must not be negative");
-    if (const auto number = plainNumber(text)) {
-        setNumber(column, row, *number);
+    if (const auto plain = plainNumber(text)) {
+        setNumber(column, row, *plain);
         return;
     }
     if (text.isEmpty()) {

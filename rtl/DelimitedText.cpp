@@ -186,7 +186,8 @@ QByteArray write(const CellStore &cells, QRect area, char separator, std::string
 {
     QByteArray text;
     // Most cells are numbers: eleven characters at most, and a separator.
-    text.reserve(static_cast<qsizetype>(area.width()) * area.height() * 8 + area.height() * 2);
+    const auto rows = static_cast<qsizetype>(area.height());
+    text.reserve(rows * area.width() * 8 + rows * 2);
     for (int row = area.top(); row <= area.bottom(); ++row) {
         for (int column = area.left(); column <= area.right(); ++column) {
             if (column > area.left())
