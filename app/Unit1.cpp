@@ -13,7 +13,6 @@
 #include <QShortcut>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace {

@@ -182,7 +182,8 @@ void CellStore::paste(QPoint at, const CellBlock &block)
     reserve(area.right() + 1, area.bottom() + 1);
     const int rowsGiven = std::min(block.rows, from.rows_);
     for (int column = 0; column < block.columns; ++column) {
-        const auto into = kinds_.begin() + static_cast<std::ptrdiff_t>(indexOf(at.x() + column, at.y()));
+        const auto start = static_cast<std::ptrdiff_t>(indexOf(at.x() + column, at.y()));
+        const auto into = kinds_.begin() + start;
         if (column >= from.columns_) {
             std::fill_n(into, block.rows, Kind::Empty);
             continue;
@@ -190,8 +191,7 @@ void CellStore::paste(QPoint at, const CellBlock &block)
         const auto source = static_cast<std::ptrdiff_t>(from.indexOf(column, 0));
         std::copy_n(from.kinds_.begin() + source, rowsGiven, into);
         std::fill(into + rowsGiven, into + block.rows, Kind::Empty);
-        std::copy_n(from.numbers_.begin() + source, rowsGiven,
-                    numbers_.begin() + static_cast<std::ptrdiff_t>(indexOf(at.x() + column, at.y())));
+        std::copy_n(from.numbers_.begin() + source, rowsGiven, numbers_.begin() + start);
         if (from.texts_.empty())
             continue;
         for (int row = 0; row < rowsGiven; ++row)

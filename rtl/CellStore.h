@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct CellBlock;
+
 // The texts of a grid's cells, kept apart from the grid's visible size so that
 // shrinking a grid hides cells without losing what they hold.
 //
@@ -18,8 +20,6 @@
 // (5 bytes a cell) and written out again only when asked for; any other text
 // ("007", " 5", "$A") is kept as typed. Either way a cell reads back character
 // for character as it was written.
-struct CellBlock;
-
 class CellStore
 {
 public:

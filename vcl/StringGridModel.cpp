@@ -68,16 +68,13 @@ Qt::ItemFlags StringGridModel::flags(const QModelIndex &index) const
 void StringGridModel::setText(int column, int row, const QString &text)
 {
     store_.setText(column, row, text);
-    cellChanged(column, row);
+    changed(column, row, column, row);
 }
 
 void StringGridModel::setBlock(QPoint at, const CellBlock &block)
 {
     store_.paste(at, block);
-    if (batchDepth_ > 0)
-        batchChanged_ = true;
-    else
-        announce(at.x(), at.y(), at.x() + block.columns - 1, at.y() + block.rows - 1);
+    changed(at.x(), at.y(), at.x() + block.columns - 1, at.y() + block.rows - 1);
 }
 
 // The store keeps room for every visible cell, so writing the visible area never regrows it.

@@ -27,7 +27,7 @@ public:
     void setNumber(int column, int row, std::int32_t value)
     {
         store_.setNumber(column, row, value);
-        cellChanged(column, row);
+        changed(column, row, column, row);
     }
     [[nodiscard]] std::int32_t toInt(int column, int row) const { return store_.toInt(column, row); }
     [[nodiscard]] const CellStore &cells() const { return store_; }
@@ -49,12 +49,12 @@ public:
     void endBatch();
 
 private:
-    void cellChanged(int column, int row)
+    void changed(int left, int top, int right, int bottom)
     {
         if (batchDepth_ > 0)
             batchChanged_ = true;
         else
-            announce(column, row, column, row);
+            announce(left, top, right, bottom);
     }
     void announce(int left, int top, int right, int bottom);
 

@@ -48,7 +48,6 @@ private slots:
     void aRefusedFileChangesNothing();
 
 private:
-    void selectBlock(TStringGrid *grid, QRect block) const;
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
     static void press(TStringGrid *grid, const QKeySequence &keys);
     [[nodiscard]] QStringList windowState() const;
@@ -69,19 +68,6 @@ void tst_MatrixEditing::cleanup()
 {
     boxes_.reset();
     form_.reset();
-}
-
-// Clicks the block's first cell and shift-clicks its last, as a user selects.
-void tst_MatrixEditing::selectBlock(TStringGrid *grid, QRect block) const
-{
-    QCoreApplication::processEvents();
-    for (const auto &[corner, modifiers] : {std::pair{block.topLeft(), Qt::KeyboardModifiers()},
-                                            std::pair{block.bottomRight(), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
-        const QModelIndex cell = grid->model()->index(corner.y(), corner.x());
-        grid->scrollTo(cell);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(cell).center());
-    }
-    QCOMPARE(grid->Selection(), block);
 }
 
 void tst_MatrixEditing::press(TStringGrid *grid, QKeySequence::StandardKey key)

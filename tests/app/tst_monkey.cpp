@@ -213,7 +213,6 @@ private:
     [[nodiscard]] QString cellText();
     [[nodiscard]] Block anyBlock(int maxColumns, int maxRows);
     [[nodiscard]] QRect anyBlockIn(const GridState &grid);
-    void selectBlock(int number, QRect block);
     void pressKeys(int number, const QKeySequence &keys);
 
     void step();
@@ -406,21 +405,6 @@ QRect tst_Monkey::anyBlockIn(const GridState &grid)
     return {left, top, 1 + pick(std::min(grid.size.width() - left, 4)), 1 + pick(std::min(grid.size.height() - top, 4))};
 }
 
-// Clicks the block's first cell and shift-clicks its last, as a user selects.
-void tst_Monkey::selectBlock(int number, QRect block)
-{
-    TStringGrid *target = grid(number);
-    QCoreApplication::processEvents();
-    for (const auto &[corner, modifiers] : {std::pair{block.topLeft(), Qt::KeyboardModifiers()},
-                                            std::pair{block.bottomRight(), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
-        const QModelIndex cell = target->model()->index(corner.y(), corner.x());
-        target->scrollTo(cell);
-        const QRect visible = target->visualRect(cell) & target->viewport()->rect();
-        QTest::mouseClick(target->viewport(), Qt::LeftButton, modifiers, visible.center());
-    }
-    QCOMPARE(target->Selection(), block);
-}
-
 // Once any box or dialog has gone, as a user waits for it to.
 void tst_Monkey::pressKeys(int number, const QKeySequence &keys)
 {
@@ -550,7 +534,7 @@ void tst_Monkey::copyCutOrDelete()
                 .arg(QStringList{"copy", "cut", "delete"}.at(kind))
                 .arg(number).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
     const QString clipboardBefore = QGuiApplication::clipboard()->text();
-    selectBlock(number, area);
+    selectBlock(grid(number), area);
     pressKeys(number, keys.at(static_cast<std::size_t>(kind)));
 
     Block block;
@@ -589,7 +573,7 @@ void tst_Monkey::paste()
                 .arg(number).arg(selection.x()).arg(selection.y()).arg(selection.width()).arg(selection.height())
                 .arg(text.left(200));
     QGuiApplication::clipboard()->setText(text);
-    selectBlock(number, selection);
+    selectBlock(grid(number), selection);
     pressKeys(number, QKeySequence::Paste);
 
     // Not for pasting again.

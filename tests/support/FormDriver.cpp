@@ -80,6 +80,20 @@ void FormDriver::typeMatrix(TStringGrid *grid, const Texts &texts) const
             typeIntoCell(grid, column, row, texts[row][column]);
 }
 
+void FormDriver::selectBlock(TStringGrid *grid, QRect block)
+{
+    QCoreApplication::processEvents();
+    for (const auto &[corner, modifiers] : {std::pair{block.topLeft(), Qt::KeyboardModifiers()},
+                                            std::pair{block.bottomRight(), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        const QModelIndex cell = grid->model()->index(corner.y(), corner.x());
+        grid->scrollTo(cell);
+        // Scrolling may leave the cell only partly in view; click the part that is.
+        const QRect visible = grid->visualRect(cell) & grid->viewport()->rect();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, visible.center());
+    }
+    QCOMPARE(grid->Selection(), block);
+}
+
 void FormDriver::calculate() const
 {
     QTest::mouseClick(control<TButton>("Button1"), Qt::LeftButton);

@@ -39,6 +39,8 @@ public:
     // Clicks the cell, types the text (or clears the cell) and presses Return.
     static void typeIntoCell(TStringGrid *grid, int column, int row, const QString &text);
     void typeMatrix(TStringGrid *grid, const Texts &texts) const;
+    // Clicks the block's first cell and shift-clicks its last, as a user selects.
+    static void selectBlock(TStringGrid *grid, QRect block);
     void calculate() const;
 
     [[nodiscard]] static Texts shown(const TStringGrid *grid);
