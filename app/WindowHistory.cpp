@@ -170,6 +170,6 @@ void WindowHistory::push(const QString &name, std::shared_ptr<WindowChange> chan
     std::transform(kept.rbegin(), kept.rend(), std::back_inserter(again),
                    [](const Step *step) { return std::pair{step->text(), step->change()}; });
     stack_->clear();
-    for (auto &[text, kept_change] : again)
-        stack_->push(new Step(text, window_, std::move(kept_change), used_));
+    for (auto &[text, keptChange] : again)
+        stack_->push(new Step(text, window_, std::move(keptChange), used_));
 }
