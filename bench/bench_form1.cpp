@@ -9,6 +9,7 @@
 // start-up figures come from fresh copies of this program (internal modes
 // --memory, --history, --startup and --startup-reference).
 
+#include "app/DesktopIdentity.h"
 #include "app/Unit1.h"
 #include "vcl/TApplication.h"
 #include "vcl/TButton.h"
@@ -22,18 +23,25 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -141,13 +149,43 @@ public:
     // As the grid's menu does it, on the first grid.
     void command(const QString &text)
     {
-        const QList<QAction *> actions = grid(1)->actions();
+        const QList<QAction *> actions = grid(1)->actions() + form_.actions();
         const auto action = std::find_if(actions.begin(), actions.end(),
                                          [&text](const QAction *a) { return a->text() == text; });
         if (action == actions.end())
             qFatal("no command %s", qPrintable(text));
         (*action)->trigger();
         QCoreApplication::processEvents();
+        form_.repaint();
+    }
+
+    // The file dialog the command opens is answered with `path`; the time is
+    // from its button until the command is done and painted.
+    double commandThroughDialog(const QString &text, const QString &path)
+    {
+        Clock::time_point answered{};
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            poll.stop();
+            dialog->selectFile(path);
+            answered = Clock::now();
+            // As its Open or Save button does.
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        poll.start(1);
+        command(text);
+        if (answered == Clock::time_point{})
+            qFatal("no dialog for %s", qPrintable(text));
+        return std::chrono::duration<double, std::milli>(Clock::now() - answered).count();
+    }
+
+    void selectFirstCell()
+    {
+        grid(1)->setFocus();
+        grid(1)->setCurrentIndex(grid(1)->model()->index(0, 0));
     }
 
 private:
@@ -194,6 +232,119 @@ Timing timeClicks(Window &window, int size, int repetitions)
         != window.grid(1)->Cells(last, last).toInt() + window.grid(2)->Cells(last, last).toInt())
         qFatal("the sums are wrong at %d x %d", size, size);
     return {size, median(bare), median(fill), median(sum)};
+}
+
+// A square block of numbers as a spreadsheet puts it on the clipboard (tabs)
+// or in a CSV file (commas), every line ended; the numbers as in a sum of
+// typed matrices, up to six digits with either sign.
+std::string blockText(int size, char separator, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<int> number(-999999, 999999);
+    std::string text;
+    for (int row = 0; row < size; ++row)
+        for (int column = 0; column < size; ++column)
+            text += std::to_string(number(engine)) + (column + 1 < size ? separator : '\n');
+    return text;
+}
+
+// The reference for reading: std::from_chars over the text into a vector.
+std::vector<int> parseLoop(std::string_view text)
+{
+    std::vector<int> numbers;
+    const char *at = text.data();
+    const char *end = at + text.size();
+    while (at < end) {
+        int value = 0;
+        at = std::from_chars(at, end, value).ptr + 1; // past the separator
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+// The reference for writing: std::to_chars of the numbers into one buffer,
+// written with fwrite.
+void writeLoop(const std::vector<int> &numbers, int size, const QString &path)
+{
+    std::string text(numbers.size() * 12, '\0');
+    char *at = text.data();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        at = std::to_chars(at, text.data() + text.size(), numbers[i]).ptr;
+        *at++ = (i + 1) % static_cast<std::size_t>(size) == 0 ? '\n' : '\t';
+    }
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (file == nullptr || std::fwrite(text.data(), 1, static_cast<std::size_t>(at - text.data()), file) == 0)
+        qFatal("cannot write %s", qPrintable(path));
+    std::fclose(file);
+}
+
+struct Transfer
+{
+    int size = 0;
+    double parse = 0;
+    double write = 0;
+    double pasteGrowing = 0;
+    double undo = 0;
+    double redo = 0;
+    double pasteOver = 0;
+    double copy = 0;
+    double save = 0;
+    double open = 0;
+};
+
+// Each step as the user takes it, from a 5 x 5 window: paste a block (the
+// grids grow), undo, redo, copy it all, paste another block over it, save,
+// open a file a spreadsheet wrote; then back to 5 x 5. The two reference
+// loops between; the median of each.
+Transfer timeTransfers(Window &window, int size, int repetitions)
+{
+    QTemporaryDir folder;
+    const std::string pasted = blockText(size, '\t', 1);
+    const std::string over = blockText(size, '\t', 2);
+    const std::string spreadsheet = blockText(size, ',', 3);
+    const QString csv = folder.filePath(QStringLiteral("spreadsheet.csv"));
+    {
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly) || file.write(spreadsheet.c_str()) < 0)
+            qFatal("cannot write %s", qPrintable(csv));
+    }
+    const QString saved = folder.filePath(QStringLiteral("saved.csv"));
+    std::vector<double> parse, write, pasteGrowing, undo, redo, pasteOver, copy, save, open;
+    long checksum = 0;
+    window.tick(false, false);
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        window.setCounts(5, 5);
+        window.click();
+        std::vector<int> numbers;
+        parse.push_back(millisecondsOf([&] { numbers = parseLoop(pasted); }));
+        write.push_back(millisecondsOf([&] { writeLoop(numbers, size, folder.filePath(QStringLiteral("loop"))); }));
+        checksum += static_cast<long>(numbers.size());
+
+        QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+        window.selectFirstCell();
+        pasteGrowing.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        undo.push_back(millisecondsOf([&] { window.command(QStringLiteral("Отменить вставку")); }));
+        redo.push_back(millisecondsOf([&] { window.command(QStringLiteral("Повторить вставку")); }));
+        window.grid(1)->selectAll();
+        copy.push_back(millisecondsOf([&] { window.command(QStringLiteral("Копировать")); }));
+        if (QGuiApplication::clipboard()->text().toStdString() != pasted)
+            qFatal("the copy is not what was pasted at %d x %d", size, size);
+
+        QGuiApplication::clipboard()->setText(QString::fromStdString(over));
+        window.selectFirstCell();
+        pasteOver.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        QFile::remove(saved);
+        save.push_back(window.commandThroughDialog(QStringLiteral("Сохранить как…"), saved));
+        open.push_back(window.commandThroughDialog(QStringLiteral("Открыть…"), csv));
+        if (window.grid(1)->ColCount() != size
+            || window.grid(1)->Cells(0, 0).toStdString() != spreadsheet.substr(0, spreadsheet.find(',')))
+            qFatal("the file did not open at %d x %d", size, size);
+    }
+    QGuiApplication::clipboard()->clear();
+    if (checksum == 0 || QFileInfo(saved).size() < static_cast<qint64>(over.size()))
+        qFatal("nothing was read or saved at %d x %d", size, size);
+    return {size, median(parse), median(write), median(pasteGrowing), median(undo), median(redo),
+            median(pasteOver), median(copy), median(save), median(open)};
 }
 
 struct Resizing
@@ -260,6 +411,27 @@ int historyProbe()
     return 0;
 }
 
+// In a fresh process: the peak resident size of one 1000 x 1000 paste into
+// the 5 x 5 window, over what it held with the text on the clipboard.
+int pasteProbe()
+{
+    Window window;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(blockText(Large, '\t', 1)));
+    window.selectFirstCell();
+    QCoreApplication::processEvents();
+    // Writing 5 here starts the peak (VmHWM) afresh.
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        qFatal("cannot reset the peak resident size");
+    clearRefs.close();
+    const long start = statusKilobytes("VmRSS:");
+    window.command(QStringLiteral("Вставить"));
+    if (window.grid(1)->RowCount() != Large)
+        qFatal("the paste did not happen");
+    std::printf("%ld %ld\n", start, statusKilobytes("VmHWM:"));
+    return 0;
+}
+
 // In a fresh process: shows a window and says when it has been painted.
 int startupProbe(bool reference)
 {
@@ -269,6 +441,7 @@ int startupProbe(bool reference)
         window->resize(870, 640);
         new QLabel(QStringLiteral("Введите количество столбцов"), window.get());
     } else {
+        applyDesktopIdentity();
         window = std::make_unique<TForm1>();
     }
     window->show();
@@ -300,8 +473,8 @@ struct Startup
     double reference = 0;
 };
 
-// The window and the one-label reference in turns; the fastest start of each,
-// as start-up is what is left when nothing else gets in the way.
+// The window and the one-label reference in turns; the median of each, which
+// a shared machine moves less than the fastest.
 Startup timeStartups()
 {
     std::vector<double> window;
@@ -310,7 +483,7 @@ Startup timeStartups()
         window.push_back(timeStartup(QStringLiteral("--startup")));
         reference.push_back(timeStartup(QStringLiteral("--startup-reference")));
     }
-    return {*std::min_element(window.begin(), window.end()), *std::min_element(reference.begin(), reference.end())};
+    return {median(window), median(reference)};
 }
 
 struct Memory
@@ -361,14 +534,18 @@ int runBenchmark(const QString &jsonPath)
 {
     std::vector<Timing> timings;
     Resizing resizing;
+    std::vector<Transfer> transfers;
     {
         Window window;
         for (const auto &[size, repetitions] : {std::pair{10, 301}, std::pair{Medium, 41}, std::pair{Large, 7}})
             timings.push_back(timeClicks(window, size, repetitions));
         resizing = timeResizing(window);
+        for (const auto &[size, repetitions] : {std::pair{Medium, 21}, std::pair{Large, 5}})
+            transfers.push_back(timeTransfers(window, size, repetitions));
     }
     const Memory memory = measureMemory(QStringLiteral("--memory"));
     const Memory history = measureMemory(QStringLiteral("--history"));
+    const Memory paste = measureMemory(QStringLiteral("--paste"));
     const Startup startup = timeStartups();
     // Read afterwards: the bridge comes up once the accessibility bus has answered.
     const bool accessible = QAccessible::isActive();
@@ -393,9 +570,28 @@ int runBenchmark(const QString &jsonPath)
     std::printf("1000 x 1000 -> 5 x 5: %.3f ms, back: %.3f ms; start-up %.1f ms (reference %.1f ms); "
                 "resident %.1f MiB at start, +%.1f MiB at peak\n",
                 resizing.shrink, resizing.grow, startup.window, startup.reference, memory.startMiB, memory.growthMiB);
-    std::printf("six 1000 x 1000 pastes and a Delete of all, every step undoable: resident +%.1f MiB over start\n\n"
-                "Targets\n",
+    std::printf("six 1000 x 1000 pastes and a Delete of all, every step undoable: resident +%.1f MiB over start\n",
                 history.growthMiB);
+    std::printf("one 1000 x 1000 paste into the 5 x 5 window: peak +%.1f MiB\n", paste.growthMiB);
+
+    std::printf("\n%-11s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s  (ms)\n", "in and out", "parse", "write",
+                "paste", "undo", "redo", "copy", "paste on", "save", "open", "");
+    QJsonArray transferSizes;
+    for (const Transfer &t : transfers) {
+        std::printf("%4d x %-4d %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", t.size, t.size, t.parse,
+                    t.write, t.pasteGrowing, t.undo, t.redo, t.copy, t.pasteOver, t.save, t.open);
+        transferSizes.append(QJsonObject{{"size", t.size},
+                                         {"parse_loop_ms", t.parse},
+                                         {"write_loop_ms", t.write},
+                                         {"paste_growing_ms", t.pasteGrowing},
+                                         {"undo_ms", t.undo},
+                                         {"redo_ms", t.redo},
+                                         {"copy_ms", t.copy},
+                                         {"paste_over_ms", t.pasteOver},
+                                         {"save_ms", t.save},
+                                         {"open_ms", t.open}});
+    }
+    std::printf("\nTargets\n");
 
     Report report;
     report.target(QStringLiteral("fill 1000 x 1000 / bare loop"), large.fill / large.bare, 2, "x");
@@ -408,7 +604,18 @@ int runBenchmark(const QString &jsonPath)
     report.target(QStringLiteral("shrink 1000 x 1000 to 5 x 5 / bare loop"), resizing.shrink / large.bare, 1, "x");
     report.target(QStringLiteral("grow 5 x 5 to 1000 x 1000 / bare loop"), resizing.grow / large.bare, 1, "x");
     report.kept(resizing.kept);
-    report.target(QStringLiteral("start-up / a window with one label"), startup.window / startup.reference, 1.2, "x");
+    const Transfer &in = transfers.back();
+    report.target(QStringLiteral("paste 1000 x 1000 into 5 x 5 / parse loop"), in.pasteGrowing / in.parse, 4, "x");
+    report.target(QStringLiteral("paste 1000 x 1000 over a full grid / parse loop"), in.pasteOver / in.parse, 4, "x");
+    report.target(QStringLiteral("open a 1000 x 1000 CSV / parse loop"), in.open / in.parse, 4, "x");
+    report.target(QStringLiteral("undo that paste / parse loop"), in.undo / in.parse, 3, "x");
+    report.target(QStringLiteral("redo that paste / parse loop"), in.redo / in.parse, 3, "x");
+    report.target(QStringLiteral("save 1000 x 1000 as CSV / write loop"), in.save / in.write, 3, "x");
+    report.target(QStringLiteral("copy 1000 x 1000 / write loop"), in.copy / in.write, 3, "x");
+    report.target(QStringLiteral("one 1000 x 1000 paste, peak over start (48 MB)"), paste.growthMiB, 48e6 / (1 << 20),
+                  "MiB");
+    report.target(QStringLiteral("start-up, icon included / a window with one label"),
+                  startup.window / startup.reference, 1.15, "x");
     std::printf("%s\n", report.allMet() ? "Every target met." : "Some target MISSED.");
 
     if (!jsonPath.isEmpty()) {
@@ -425,6 +632,8 @@ int runBenchmark(const QString &jsonPath)
                                              {"resident_start_mib", memory.startMiB},
                                              {"peak_growth_mib", memory.growthMiB},
                                              {"history_growth_mib", history.growthMiB},
+                                             {"paste_peak_growth_mib", paste.growthMiB},
+                                             {"in_and_out", transferSizes},
                                              {"targets", report.targets()},
                                              {"all_met", report.allMet()}})
                        .toJson());
@@ -451,6 +660,8 @@ int main(int argc, char *argv[])
         return memoryProbe();
     if (arguments.contains(QStringLiteral("--history")))
         return historyProbe();
+    if (arguments.contains(QStringLiteral("--paste")))
+        return pasteProbe();
     if (arguments.contains(QStringLiteral("--startup")))
         return startupProbe(false);
     const qsizetype json = arguments.indexOf(QStringLiteral("--json"));

@@ -164,10 +164,13 @@ void TStringGrid::moveVertically(int rows)
 // The bounding block of the selection, or the current cell when nothing is selected.
 QRect TStringGrid::Selection() const
 {
-    const QModelIndexList cells = selectionModel()->selectedIndexes();
-    QRect block = std::accumulate(cells.begin(), cells.end(), QRect(), [](const QRect &sum, const QModelIndex &cell) {
-        return sum | QRect(cell.column(), cell.row(), 1, 1);
-    });
+    // By ranges: a whole 1000 x 1000 grid selected is one range, not a million indexes.
+    const QItemSelection ranges = selectionModel()->selection();
+    QRect block = std::accumulate(ranges.begin(), ranges.end(), QRect(),
+                                  [](const QRect &sum, const QItemSelectionRange &range) {
+                                      return sum | QRect(QPoint(range.left(), range.top()),
+                                                         QPoint(range.right(), range.bottom()));
+                                  });
     if (block.isNull() && currentIndex().isValid())
         block = QRect(currentIndex().column(), currentIndex().row(), 1, 1);
     return block;

@@ -1,0 +1,13 @@
+#include "app/DesktopIdentity.h"
+
+#include <QApplication>
+#include <QIcon>
+
+void applyDesktopIdentity()
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral(MATRIX_SUM_APP_ID));
+    QIcon icon;
+    for (const int size : {48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/" MATRIX_SUM_APP_ID "-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+}
