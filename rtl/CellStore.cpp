@@ -1,6 +1,7 @@
 #include "rtl/CellStore.h"
 
 #include "rtl/IntConversion.h"
+#include "rtl/PlainNumber.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,28 +11,14 @@
 
 namespace {
 
-// The number a text stands for when the text is exactly how IntToStr writes
-// it: an optional "-", then digits without a leading zero ("0" itself aside).
-[[nodiscard]] std::optional<std::int32_t> plainNumber(QStringView text)
+QString toQString(QStringView text)
 {
-    constexpr qsizetype longest = 11; // "-2147483648"
-    if (text.isEmpty() || text.size() > longest)
-        return std::nullopt;
-    const bool negative = text.front() == u'-';
-    const qsizetype first = negative ? 1 : 0;
-    if (first == text.size() || (text.at(first) == u'0' && (negative || text.size() > 1)))
-        return std::nullopt;
-    std::int64_t magnitude = 0;
-    for (qsizetype i = first; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        magnitude = magnitude * 10 + (c - u'0');
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return text.toString();
+}
+
+QString toQString(QLatin1StringView text)
+{
+    return text;
 }
 
 } // namespace
@@ -90,6 +77,17 @@ QString CellStore::text(int column, int row) const
 
 void CellStore::setText(int column, int row, QStringView text)
 {
+    write(column, row, text);
+}
+
+void CellStore::setText(int column, int row, QLatin1StringView text)
+{
+    write(column, row, text);
+}
+
+template <class View>
+void CellStore::write(int column, int row, View text)
+{
     if (column < 0 || row < 0)
         throw std::out_of_range("cell coordinates must not be negative");
     if (const auto plain = plainNumber(text)) {
@@ -108,7 +106,7 @@ void CellStore::setText(int column, int row, QStringView text)
     }
     const std::size_t cell = cellFor(column, row);
     kinds_[cell] = Kind::Text;
-    texts_.insert_or_assign(key(column, row), text.toString());
+    texts_.insert_or_assign(key(column, row), toQString(text));
 }
 
 std::int32_t CellStore::parseText(int column, int row) const

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -31,6 +32,7 @@ public:
     [[nodiscard]] QString text(int column, int row) const;
     // Throws std::out_of_range for a negative column or row.
     void setText(int column, int row, QStringView text);
+    void setText(int column, int row, QLatin1StringView text);
 
     // The same as setText(column, row, IntToStr(value)), without making the text.
     // Throws std::out_of_range for a negative column or row.
@@ -76,6 +78,9 @@ public:
     [[nodiscard]] bool holds(QPoint at, const CellBlock &block) const;
 
 private:
+    template <class View>
+    void write(int column, int row, View text);
+
     enum class Kind : std::uint8_t { Empty, Number, Text };
     static constexpr std::size_t npos = ~std::size_t{0};
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace DelimitedText {
 
@@ -18,10 +22,11 @@ constexpr QChar ByteOrderMark = QChar(0xFEFF);
 
 // A field's text: a piece of the input where it can be, a copy only where the
 // field is pieced together (a doubled quote, text after a closing quote).
+template <class View>
 class Field
 {
 public:
-    explicit Field(QStringView input)
+    explicit Field(View input)
         : input_(input)
     {
     }
@@ -40,22 +45,31 @@ public:
                 end_ = to;
                 return;
             }
-            copy_ = input_.sliced(begin_, end_ - begin_).toString();
+            copy_ += input_.sliced(begin_, end_ - begin_);
             copied_ = true;
         }
         copy_ += input_.sliced(from, to - from);
     }
-    [[nodiscard]] QStringView text() const { return copied_ ? QStringView(copy_) : input_.sliced(begin_, end_ - begin_); }
-    [[nodiscard]] bool isEmpty() const { return text().isEmpty(); }
+    // Hands the text to `take`, as a piece of the input or as the copy.
+    template <class Take>
+    void visit(Take take) const
+    {
+        if (copied_)
+            take(QStringView(copy_));
+        else
+            take(input_.sliced(begin_, end_ - begin_));
+    }
+    [[nodiscard]] bool isEmpty() const { return copied_ ? copy_.isEmpty() : begin_ == end_; }
     void clear()
     {
         begin_ = end_ = 0;
-        copy_.clear();
+        if (copied_) // a million fields go through here
+            copy_.clear();
         copied_ = false;
     }
 
 private:
-    QStringView input_;
+    View input_;
     qsizetype begin_ = 0;
     qsizetype end_ = 0;
     QString copy_;
@@ -64,13 +78,14 @@ private:
 
 // Reads a quoted field's text from just after its opening quote, its doubled
 // quotes taken as one; returns where its closing quote is, or the text's end.
-qsizetype readQuoted(QStringView text, qsizetype i, Field &field)
+template <class View>
+qsizetype readQuoted(View text, qsizetype i, Field<View> &field)
 {
     qsizetype from = i;
     for (; i < text.size(); ++i) {
-        if (text[i] != Quote)
+        if (QChar(text[i]) != Quote)
             continue;
-        if (i + 1 < text.size() && text[i + 1] == Quote) {
+        if (i + 1 < text.size() && QChar(text[i + 1]) == Quote) {
             field.append(from, i + 1);
             from = ++i + 1;
         } else {
@@ -81,20 +96,66 @@ qsizetype readQuoted(QStringView text, qsizetype i, Field &field)
     return i;
 }
 
-// Walks the text field by field, handing each to `take(column, row, text)`.
-// Returns false as soon as a row or a column beyond the limits turns up.
-template <class Take>
-bool readFields(QStringView text, QChar separator, int maxRows, int maxColumns, Take take)
+// Where an unquoted field that starts at `i` ends: at the next separator or
+// line end. With `number` given, a field that is a plain number (as
+// plainNumber() has it) is read into it on the way, so that the million
+// numbers of a large block are not walked over twice.
+template <bool ReadNumber, class View>
+inline qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optional<std::int32_t> *number)
 {
-    Field field(text);
+    constexpr qsizetype mostDigits = 10; // 2147483648
+    const qsizetype from = i;
+    const bool negative = QChar(text[i]) == u'-';
+    bool digitsOnly = true;
+    std::uint64_t magnitude = 0; // wraps harmlessly past mostDigits, which are refused
+    // Digits and letters lie above every separator and line end: one
+    // comparison a character for most of them.
+    const char16_t above = std::max(separator.unicode(), u'\r');
+    for (i += negative ? 1 : 0; i < text.size(); ++i) {
+        const char16_t c = QChar(text[i]).unicode();
+        if constexpr (ReadNumber) {
+            if (c >= u'0' && c <= u'9') {
+                magnitude = magnitude * 10 + (c - u'0');
+                continue;
+            }
+        }
+        if (c <= above && (c == separator.unicode() || isLineEnd(c)))
+            break;
+        digitsOnly = false;
+    }
+    const qsizetype digits = i - from - (negative ? 1 : 0);
+    if (!ReadNumber || number == nullptr || !digitsOnly || digits < 1 || digits > mostDigits)
+        return i;
+    // No leading zero, and no "-0": those are texts.
+    if (QChar(text[i - digits]) == u'0' && (digits > 1 || negative))
+        return i;
+    const auto value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
+        *number = static_cast<std::int32_t>(value);
+    return i;
+}
+
+// Walks the text field by field, handing each to `take(column, row, text)`,
+// a plain number as such when ReadNumbers is set.
+// Returns false as soon as a row or a column beyond the limits turns up.
+template <bool ReadNumbers, class View, class Take>
+bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take take)
+{
+    Field<View> field(text);
+    std::optional<std::int32_t> number; // the field, when it is a plain number
     bool started = false;
     int row = 0;
     int column = 0;
     const auto endField = [&] {
         if (column == maxColumns || row == maxRows)
             return false;
-        take(column++, row, field.text());
+        if (number)
+            take(column, row, *number);
+        else
+            field.visit([&](auto piece) { take(column, row, piece); });
+        ++column;
         field.clear();
+        number.reset();
         started = false;
         return true;
     };
@@ -114,14 +175,14 @@ bool readFields(QStringView text, QChar separator, int maxRows, int maxColumns, 
         } else if (c == separator) {
             fits = endField();
         } else if (isLineEnd(c)) {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            if (c == u'\r' && i + 1 < text.size() && QChar(text[i + 1]) == u'\n')
                 ++i;
             fits = endRow();
         } else {
             const qsizetype from = i;
-            while (i + 1 < text.size() && text[i + 1] != separator && !isLineEnd(text[i + 1]))
-                ++i;
-            field.append(from, i + 1);
+            i = unquotedEnd<ReadNumbers>(text, i, separator, started ? nullptr : &number) - 1;
+            if (!number)
+                field.append(from, i + 1);
             started = true;
         }
         if (!fits)
@@ -133,14 +194,14 @@ bool readFields(QStringView text, QChar separator, int maxRows, int maxColumns, 
     return true;
 }
 
-} // namespace
-
-QChar detectSeparator(QStringView text)
+template <class View>
+QChar separatorOf(View text)
 {
     bool quoted = false;
     bool semicolon = false;
     bool comma = false;
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == Quote)
             quoted = !quoted;
         else if (quoted)
@@ -157,15 +218,14 @@ QChar detectSeparator(QStringView text)
     return comma ? u',' : u'\t';
 }
 
-Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns)
+template <class View>
+Parsed parseView(View text, QChar separator, int maxRows, int maxColumns)
 {
-    if (text.startsWith(ByteOrderMark))
-        text = text.sliced(1);
     // First the shape, so the block is made at its size once rather than grown row by row.
     Parsed parsed;
     int rows = 0;
     int columns = 0;
-    const bool fits = readFields(text, separator, maxRows, maxColumns, [&](int column, int row, QStringView) {
+    const bool fits = readFields<false>(text, separator, maxRows, maxColumns, [&](int column, int row, auto) {
         rows = row + 1;
         columns = std::max(columns, column + 1);
     });
@@ -177,9 +237,37 @@ Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns)
     parsed.block.rows = rows;
     CellStore &cells = parsed.block.cells;
     cells.reserve(columns, rows);
-    (void)readFields(text, separator, maxRows, maxColumns,
-                     [&cells](int column, int row, QStringView field) { cells.setText(column, row, field); });
+    (void)readFields<true>(text, separator, maxRows, maxColumns, [&cells](int column, int row, auto field) {
+        if constexpr (std::is_same_v<decltype(field), std::int32_t>)
+            cells.setNumber(column, row, field);
+        else
+            cells.setText(column, row, field);
+    });
     return parsed;
+}
+
+} // namespace
+
+QChar detectSeparator(QStringView text)
+{
+    return separatorOf(text);
+}
+
+QChar detectSeparator(QLatin1StringView text)
+{
+    return separatorOf(text);
+}
+
+Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns)
+{
+    if (text.startsWith(ByteOrderMark))
+        text = text.sliced(1);
+    return parseView(text, separator, maxRows, maxColumns);
+}
+
+Parsed parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns)
+{
+    return parseView(text, separator, maxRows, maxColumns);
 }
 
 QByteArray write(const CellStore &cells, QRect area, char separator, std::string_view lineEnd)

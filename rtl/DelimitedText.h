@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QLatin1StringView>
 #include <QRect>
 #include <QString>
 #include <QStringView>
@@ -19,6 +20,7 @@ namespace DelimitedText {
 // Tab if the first line has one outside quotes, else semicolon (written where
 // the decimal separator is a comma), else comma.
 [[nodiscard]] QChar detectSeparator(QStringView text);
+[[nodiscard]] QChar detectSeparator(QLatin1StringView text);
 
 struct Parsed
 {
@@ -32,6 +34,8 @@ struct Parsed
 // last row are dropped. A text past the limits is found out before any cell
 // is kept, so a huge text costs no more than one look at the part that fits.
 [[nodiscard]] Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns);
+// The same for a text of Latin-1 characters, such as an ASCII file's bytes.
+[[nodiscard]] Parsed parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns);
 
 // The cells of `area` as UTF-8, every row ending in `lineEnd`. A field holding
 // any of the separators (tab, comma, semicolon), a quote or a line break is

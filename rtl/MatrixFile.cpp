@@ -66,8 +66,11 @@ CellBlock read(const QString &path, int maxRows, int maxColumns)
 {
     QFile file(path);
     openRegularFile(file);
-    // One byte past the limit tells a file that is too large, whatever its size claims.
-    const QByteArray bytes = file.read(LargestFile + 1);
+    // One byte past the limit tells a file that is too large, whatever its size
+    // claims; a buffer the file's own size, not the limit's, is what gets reused.
+    QByteArray bytes = file.read(std::min(file.size(), LargestFile) + 1);
+    if (bytes.size() > file.size() && bytes.size() <= LargestFile) // it grew while being read
+        bytes += file.read(LargestFile + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown(path), file.errorString()));
     if (bytes.size() > LargestFile)
@@ -77,13 +80,19 @@ CellBlock read(const QString &path, int maxRows, int maxColumns)
 
 CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int maxColumns)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (utf8.hasError() || text.contains(QChar::Null))
-        throw Exception(QStringLiteral("Файл «%1» не является текстом CSV или TSV в UTF-8").arg(shown(path)));
-
-    DelimitedText::Parsed parsed
-        = DelimitedText::parse(text, DelimitedText::detectSeparator(text), maxRows, maxColumns);
+    DelimitedText::Parsed parsed;
+    // A file of numbers is ASCII, which is read as it lies; only other text is
+    // decoded, into twice its size.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; })) {
+        const QLatin1StringView text(bytes);
+        parsed = DelimitedText::parse(text, DelimitedText::detectSeparator(text), maxRows, maxColumns);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        if (utf8.hasError() || text.contains(QChar::Null))
+            throw Exception(QStringLiteral("Файл «%1» не является текстом CSV или TSV в UTF-8").arg(shown(path)));
+        parsed = DelimitedText::parse(text, DelimitedText::detectSeparator(text), maxRows, maxColumns);
+    }
     if (parsed.tooLarge)
         throw Exception(QStringLiteral("В файле «%1» больше %2 строк или %3 столбцов")
                             .arg(shown(path))

@@ -10,6 +10,8 @@ class tst_DelimitedText : public QObject
 private slots:
     void readsWhatSpreadsheetsWrite_data();
     void readsWhatSpreadsheetsWrite();
+    void keepsExactlyThePlainNumbersAsNumbers_data();
+    void keepsExactlyThePlainNumbersAsNumbers();
     void detectsTheSeparator_data();
     void detectsTheSeparator();
     void quotesFieldsThatAnyReaderCouldSplit_data();
@@ -52,6 +54,46 @@ void tst_DelimitedText::readsWhatSpreadsheetsWrite()
     const DelimitedText::Parsed parsed = DelimitedText::parse(text, separator.front(), 1000, 1000);
     QCOMPARE(rowsOf(parsed.block), rows);
     QVERIFY(!parsed.tooLarge);
+}
+
+void tst_DelimitedText::keepsExactlyThePlainNumbersAsNumbers_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("number");
+    QTest::newRow("zero") << "0" << true;
+    QTest::newRow("negative") << "-17" << true;
+    QTest::newRow("largest") << "2147483647" << true;
+    QTest::newRow("smallest") << "-2147483648" << true;
+    QTest::newRow("one past the largest") << "2147483648" << false;
+    QTest::newRow("one past the smallest") << "-2147483649" << false;
+    QTest::newRow("eleven digits") << "99999999999" << false;
+    QTest::newRow("twenty digits") << "12345678901234567890" << false;
+    QTest::newRow("leading zero") << "007" << false;
+    QTest::newRow("double zero") << "00" << false;
+    QTest::newRow("negative zero") << "-0" << false;
+    QTest::newRow("minus alone") << "-" << false;
+    QTest::newRow("plus sign") << "+5" << false;
+    QTest::newRow("trailing letter") << "12a" << false;
+    QTest::newRow("second minus") << "1-2" << false;
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << false;
+}
+
+// Whether a field is kept as a number decides how much memory a large block
+// takes; either way, every field reads back exactly as it was.
+void tst_DelimitedText::keepsExactlyThePlainNumbersAsNumbers()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, number);
+    const QString text = field + QStringLiteral(",x\n") + field;
+    std::vector<DelimitedText::Parsed> parsed{DelimitedText::parse(text, u',', 10, 10)};
+    const QByteArray latin1 = text.toLatin1();
+    if (QString::fromLatin1(latin1) == text)
+        parsed.push_back(DelimitedText::parse(QLatin1StringView(latin1), u',', 10, 10));
+    for (const DelimitedText::Parsed &p : parsed) {
+        QCOMPARE(rowsOf(p.block), (Rows{{field, "x"}, {field, ""}}));
+        QCOMPARE(p.block.cells.number(0, 0).has_value(), number);
+        QCOMPARE(p.block.cells.number(0, 1).has_value(), number);
+    }
 }
 
 void tst_DelimitedText::detectsTheSeparator_data()
