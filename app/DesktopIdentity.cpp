@@ -1,13 +1,55 @@
 #include "app/DesktopIdentity.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
-void applyDesktopIdentity()
+namespace {
+
+QString iconFile(int size)
+{
+    return QStringLiteral(":/icons/" MATRIX_SUM_APP_ID "-%1.png").arg(size);
+}
+
+// Adds the larger icon sizes after the first paint of the window it watches.
+class LargerIcons final : public QObject
+{
+public:
+    explicit LargerIcons(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the paint has reached the screen.
+            QTimer::singleShot(0, this, [this] {
+                QIcon icon = QApplication::windowIcon();
+                for (const int size : {128, 256})
+                    icon.addFile(iconFile(size), QSize(size, size));
+                QApplication::setWindowIcon(icon);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void applyDesktopIdentity(QWidget *window)
 {
     QGuiApplication::setDesktopFileName(QStringLiteral(MATRIX_SUM_APP_ID));
     QIcon icon;
-    for (const int size : {48, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/" MATRIX_SUM_APP_ID "-%1.png").arg(size));
+    // With its size given, a picture is read only when it is first drawn.
+    icon.addFile(iconFile(48), QSize(48, 48));
     QApplication::setWindowIcon(icon);
+    new LargerIcons(window);
 }

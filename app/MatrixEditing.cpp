@@ -20,7 +20,7 @@
 namespace {
 
 const QString FileFilters = QStringLiteral("CSV (*.csv);;TSV (*.tsv *.txt)");
-// The desktop theme's icon for an action, set when the menu first shows.
+// The desktop theme's icon for an action, set when the menu is made.
 constexpr const char *IconName = "iconName";
 
 // The platform's keys for a command, or the usual ones where it names none.
@@ -60,7 +60,6 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHi
     , window_(window)
     , history_(history)
     , grid_(window.grids.front())
-    , menu_(new QMenu(form))
 {
     QUndoStack *stack = history->stack();
     QAction *undo = addAction(QStringLiteral("Отменить"), "edit-undo", QKeySequence::keyBindings(QKeySequence::Undo),
@@ -101,19 +100,9 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHi
                                       [this] { saveAs(); });
     changing_ = {cutAction, pasteAction, clearAction, openAction};
 
-    menu_->addActions({undo, redo});
-    menu_->addSeparator();
-    menu_->addActions({cutAction, copyAction, pasteAction, clearAction});
-    menu_->addSeparator();
-    menu_->addAction(selectAllAction);
-    menu_->addSeparator();
-    menu_->addActions({openAction, saveAsAction});
-    // Looking icons up in the desktop theme takes time the window should not spend starting.
-    connect(menu_, &QMenu::aboutToShow, this, [this] {
-        for (QAction *action : menu_->actions())
-            if (action->icon().isNull() && action->property(IconName).isValid())
-                action->setIcon(QIcon::fromTheme(action->property(IconName).toString()));
-    });
+    // In the menu, groups apart; nullptr marks a separator.
+    menuActions_ = {undo,    redo,      nullptr,    cutAction, copyAction, pasteAction, clearAction, nullptr,
+                    selectAllAction, nullptr, openAction, saveAsAction};
 
     for (TStringGrid *grid : window_.grids) {
         grid->addActions({cutAction, copyAction, pasteAction, clearAction, selectAllAction, openAction, saveAsAction});
@@ -167,7 +156,25 @@ void MatrixEditing::showMenu(TStringGrid *grid, QPoint at)
 {
     TApplication::CallHandler([this] { commitTyping(); });
     follow(grid);
-    menu_->exec(grid->viewport()->mapToGlobal(at));
+    menu()->exec(grid->viewport()->mapToGlobal(at));
+}
+
+// Made when first asked for, with the desktop theme's icons, which take time
+// to look up that the window should not spend starting.
+QMenu *MatrixEditing::menu()
+{
+    if (menu_ != nullptr)
+        return menu_;
+    menu_ = new QMenu(form_);
+    for (QAction *action : std::as_const(menuActions_)) {
+        if (action == nullptr) {
+            menu_->addSeparator();
+            continue;
+        }
+        action->setIcon(QIcon::fromTheme(action->property(IconName).toString()));
+        menu_->addAction(action);
+    }
+    return menu_;
 }
 
 void MatrixEditing::commitTyping() const

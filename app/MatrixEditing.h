@@ -31,6 +31,7 @@ private:
                                      const std::function<void()> &run);
     void follow(TStringGrid *grid);
     void showMenu(TStringGrid *grid, QPoint at);
+    [[nodiscard]] QMenu *menu();
     void commitTyping() const;
     void typed(TStringGrid *grid, int column, int row, const QString &text);
     void resizeTo(QSize size) const;
@@ -51,6 +52,7 @@ private:
     // or the one the menu was opened on.
     TStringGrid *grid_;
     QList<QAction *> changing_; // what the sum grid must not offer
-    QMenu *menu_;
+    QList<QAction *> menuActions_;
+    QMenu *menu_ = nullptr;
     QString folder_;
 };

@@ -23,14 +23,16 @@ TStringGrid::TStringGrid(QWidget *parent)
     , model_(new StringGridModel(this))
     , delegate_(new StringGridDelegate(this))
 {
-    setModel(model_);
-    setItemDelegate(delegate_);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    horizontalHeader()->setMinimumSectionSize(0);
-    verticalHeader()->setMinimumSectionSize(0);
+    // The headers are set up before the model comes: hidden, they need not
+    // lay out their labels to size themselves, which costs the window's start.
+    for (QHeaderView *header : {horizontalHeader(), verticalHeader()}) {
+        header->hide();
+        header->setMinimumSectionSize(0);
+    }
     horizontalHeader()->setDefaultSectionSize(ColumnPitch);
     verticalHeader()->setDefaultSectionSize(RowPitch);
+    setModel(model_);
+    setItemDelegate(delegate_);
     // Tab leaves the grid for the next control instead of walking its cells.
     setTabKeyNavigation(false);
     setWordWrap(false);
