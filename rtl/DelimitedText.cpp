@@ -1,5 +1,7 @@
 #include "rtl/DelimitedText.h"
 
+#include <QSize>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -100,8 +102,8 @@ qsizetype readQuoted(View text, qsizetype i, Field<View> &field)
 // line end. With `number` given, a field that is a plain number (as
 // plainNumber() has it) is read into it on the way, so that the million
 // numbers of a large block are not walked over twice.
-template <bool ReadNumber, class View>
-inline qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optional<std::int32_t> *number)
+template <class View>
+qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optional<std::int32_t> *number)
 {
     constexpr qsizetype mostDigits = 10; // 2147483648
     const qsizetype from = i;
@@ -113,18 +115,16 @@ inline qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optio
     const char16_t above = std::max(separator.unicode(), u'\r');
     for (i += negative ? 1 : 0; i < text.size(); ++i) {
         const char16_t c = QChar(text[i]).unicode();
-        if constexpr (ReadNumber) {
-            if (c >= u'0' && c <= u'9') {
-                magnitude = magnitude * 10 + (c - u'0');
-                continue;
-            }
+        if (c >= u'0' && c <= u'9') {
+            magnitude = magnitude * 10 + (c - u'0');
+            continue;
         }
         if (c <= above && (c == separator.unicode() || isLineEnd(c)))
             break;
         digitsOnly = false;
     }
     const qsizetype digits = i - from - (negative ? 1 : 0);
-    if (!ReadNumber || number == nullptr || !digitsOnly || digits < 1 || digits > mostDigits)
+    if (number == nullptr || !digitsOnly || digits < 1 || digits > mostDigits)
         return i;
     // No leading zero, and no "-0": those are texts.
     if (QChar(text[i - digits]) == u'0' && (digits > 1 || negative))
@@ -136,9 +136,9 @@ inline qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optio
 }
 
 // Walks the text field by field, handing each to `take(column, row, text)`,
-// a plain number as such when ReadNumbers is set.
-// Returns false as soon as a row or a column beyond the limits turns up.
-template <bool ReadNumbers, class View, class Take>
+// a plain number as such. Returns false as soon as a row or a column beyond
+// the limits turns up.
+template <class View, class Take>
 bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take take)
 {
     Field<View> field(text);
@@ -180,7 +180,7 @@ bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take ta
             fits = endRow();
         } else {
             const qsizetype from = i;
-            i = unquotedEnd<ReadNumbers>(text, i, separator, started ? nullptr : &number) - 1;
+            i = unquotedEnd(text, i, separator, started ? nullptr : &number) - 1;
             if (!number)
                 field.append(from, i + 1);
             started = true;
@@ -218,31 +218,54 @@ QChar separatorOf(View text)
     return comma ? u',' : u'\t';
 }
 
+// A guess at the block's shape from its first line: the line's fields, and as
+// many rows as lines that long would make of the text.
+template <class View>
+QSize guessShape(View text, QChar separator, int maxRows, int maxColumns)
+{
+    int columns = 1;
+    qsizetype i = 0;
+    for (; i < text.size() && !isLineEnd(text[i]); ++i)
+        columns += QChar(text[i]) == separator ? 1 : 0;
+    const qsizetype lineLength = i + 1;
+    const qsizetype rows = text.size() / lineLength + 1;
+    return {std::min(columns, maxColumns), static_cast<int>(std::min<qsizetype>(rows, maxRows))};
+}
+
+// One walk over the text. The block's room is made beforehand from a guess at
+// its shape and doubled whenever a row or column falls outside it, so that a
+// large block is not moved about row by row. A text past the limits is found
+// out as soon as the walk gets there, before the rest is looked at.
 template <class View>
 Parsed parseView(View text, QChar separator, int maxRows, int maxColumns)
 {
-    // First the shape, so the block is made at its size once rather than grown row by row.
+    if (maxRows <= 0 || maxColumns <= 0)
+        return {{}, !text.isEmpty()};
     Parsed parsed;
+    CellStore &cells = parsed.block.cells;
     int rows = 0;
     int columns = 0;
-    const bool fits = readFields<false>(text, separator, maxRows, maxColumns, [&](int column, int row, auto) {
+    const QSize guess = guessShape(text, separator, maxRows, maxColumns);
+    int roomRows = guess.height();
+    int roomColumns = guess.width();
+    cells.reserve(roomColumns, roomRows);
+    const bool fits = readFields(text, separator, maxRows, maxColumns, [&](int column, int row, auto field) {
         rows = row + 1;
         columns = std::max(columns, column + 1);
-    });
-    if (!fits) {
-        parsed.tooLarge = true;
-        return parsed;
-    }
-    parsed.block.columns = columns;
-    parsed.block.rows = rows;
-    CellStore &cells = parsed.block.cells;
-    cells.reserve(columns, rows);
-    (void)readFields<true>(text, separator, maxRows, maxColumns, [&cells](int column, int row, auto field) {
+        if (row >= roomRows || column >= roomColumns) {
+            roomRows = row < roomRows ? roomRows : std::min(std::max(2 * roomRows, row + 1), maxRows);
+            roomColumns = column < roomColumns ? roomColumns : std::min(std::max(2 * roomColumns, column + 1), maxColumns);
+            cells.reserve(roomColumns, roomRows);
+        }
         if constexpr (std::is_same_v<decltype(field), std::int32_t>)
             cells.setNumber(column, row, field);
         else
             cells.setText(column, row, field);
     });
+    if (!fits)
+        return {{}, true};
+    parsed.block.columns = columns;
+    parsed.block.rows = rows;
     return parsed;
 }
 

@@ -38,6 +38,10 @@ void tst_DelimitedText::readsWhatSpreadsheetsWrite_data()
     QTest::newRow("quoted line breaks") << "\"a\r\nb\",c\nd" << "," << Rows{{"a\r\nb", "c"}, {"d", ""}};
     QTest::newRow("empty fields and lines") << ",\n\n," << "," << Rows{{"", ""}, {"", ""}, {"", ""}};
     QTest::newRow("ragged rows, as wide as the longest") << "1\t2\t3\n4" << "\t" << Rows{{"1", "2", "3"}, {"4", "", ""}};
+    QTest::newRow("a first line shorter than the rest") << "1\n2,3,4\n" << "," << Rows{{"1", "", ""}, {"2", "3", "4"}};
+    QTest::newRow("a first line longer than the rest")
+        << "1234567890,1234567890\n3\n4\n5\n6\n7\n8" << ","
+        << Rows{{"1234567890", "1234567890"}, {"3", ""}, {"4", ""}, {"5", ""}, {"6", ""}, {"7", ""}, {"8", ""}};
     QTest::newRow("an empty last row") << "5\n\n" << "\t" << Rows{{"5"}, {""}};
     QTest::newRow("text after a closing quote") << R"("a""b"c,d)" << "," << Rows{{R"(a"bc)", "d"}};
     QTest::newRow("spaces kept") << " 7 ,$A" << "," << Rows{{" 7 ", "$A"}};
