@@ -3,6 +3,7 @@
 #include "rtl/MatrixFile.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,8 @@ private slots:
     void whatIsSavedReadsBackCellForCell();
     void marksUtf8OnlyWhereTextNeedsIt_data();
     void marksUtf8OnlyWhereTextNeedsIt();
+    void numpyReadsASavedMatrix_data();
+    void numpyReadsASavedMatrix();
     void refusesAFileThatCannotBeReadNamingIt();
     void refusesWhatIsNotARegularFileAtOnce_data();
     void refusesWhatIsNotARegularFileAtOnce();
@@ -110,6 +113,34 @@ void tst_MatrixFile::marksUtf8OnlyWhereTextNeedsIt()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+void tst_MatrixFile::numpyReadsASavedMatrix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("delimiter");
+    QTest::newRow("CSV") << "m.csv" << ",";
+    QTest::newRow("TSV") << "m.tsv" << "\t";
+}
+
+// What numeric users load a saved matrix with, as they call it.
+void tst_MatrixFile::numpyReadsASavedMatrix()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, delimiter);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    write(path, Rows{{"-149952", "0", "-2147483648"}, {"7", "2147483647", "10"}});
+    QProcess python;
+    // Debian's own Python, which its python3-numpy is for.
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, numpy\n"
+                                 "print(numpy.loadtxt(sys.argv[1], delimiter=sys.argv[2], dtype=numpy.int64).tolist())"),
+                  path, delimiter});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.readAllStandardError(), QByteArray());
+    QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("[[-149952, 0, -2147483648], [7, 2147483647, 10]]"));
 }
 
 void tst_MatrixFile::refusesAFileThatCannotBeReadNamingIt()
