@@ -309,7 +309,15 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
             qFatal("cannot write %s", qPrintable(csv));
     }
     const QString saved = folder.filePath(QStringLiteral("saved.csv"));
-    std::vector<double> parse, write, pasteGrowing, undo, redo, pasteOver, copy, save, open;
+    std::vector<double> parse;
+    std::vector<double> write;
+    std::vector<double> pasteGrowing;
+    std::vector<double> undo;
+    std::vector<double> redo;
+    std::vector<double> pasteOver;
+    std::vector<double> copy;
+    std::vector<double> save;
+    std::vector<double> open;
     long checksum = 0;
     window.tick(false, false);
     for (int repetition = 0; repetition < repetitions; ++repetition) {

@@ -52,22 +52,29 @@ public:
         }
         copy_ += input_.sliced(from, to - from);
     }
-    // Hands the text to `take`, as a piece of the input or as the copy.
+    // A field that is a plain number, read as such.
+    void setNumber(std::int32_t number) { number_ = number; }
+
+    // Hands the field to `take`: its number, or its text as a piece of the
+    // input or as the copy.
     template <class Take>
     void visit(Take take) const
     {
-        if (copied_)
+        if (number_)
+            take(*number_);
+        else if (copied_)
             take(QStringView(copy_));
         else
             take(input_.sliced(begin_, end_ - begin_));
     }
-    [[nodiscard]] bool isEmpty() const { return copied_ ? copy_.isEmpty() : begin_ == end_; }
+    [[nodiscard]] bool isEmpty() const { return !number_ && (copied_ ? copy_.isEmpty() : begin_ == end_); }
     void clear()
     {
         begin_ = end_ = 0;
         if (copied_) // a million fields go through here
             copy_.clear();
         copied_ = false;
+        number_.reset();
     }
 
 private:
@@ -76,6 +83,7 @@ private:
     qsizetype end_ = 0;
     QString copy_;
     bool copied_ = false;
+    std::optional<std::int32_t> number_;
 };
 
 // Reads a quoted field's text from just after its opening quote, its doubled
@@ -135,6 +143,20 @@ qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optional<std
     return i;
 }
 
+// Reads an unquoted field from `i`, or the rest of one after its closing
+// quote; returns where it ends.
+template <class View>
+qsizetype readUnquoted(View text, qsizetype i, QChar separator, Field<View> &field, bool fieldStart)
+{
+    std::optional<std::int32_t> number;
+    const qsizetype end = unquotedEnd(text, i, separator, fieldStart ? &number : nullptr);
+    if (number)
+        field.setNumber(*number);
+    else
+        field.append(i, end);
+    return end;
+}
+
 // Walks the text field by field, handing each to `take(column, row, text)`,
 // a plain number as such. Returns false as soon as a row or a column beyond
 // the limits turns up.
@@ -142,20 +164,15 @@ template <class View, class Take>
 bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take take)
 {
     Field<View> field(text);
-    std::optional<std::int32_t> number; // the field, when it is a plain number
     bool started = false;
     int row = 0;
     int column = 0;
     const auto endField = [&] {
         if (column == maxColumns || row == maxRows)
             return false;
-        if (number)
-            take(column, row, *number);
-        else
-            field.visit([&](auto piece) { take(column, row, piece); });
+        field.visit([&](auto piece) { take(column, row, piece); });
         ++column;
         field.clear();
-        number.reset();
         started = false;
         return true;
     };
@@ -179,10 +196,7 @@ bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take ta
                 ++i;
             fits = endRow();
         } else {
-            const qsizetype from = i;
-            i = unquotedEnd(text, i, separator, started ? nullptr : &number) - 1;
-            if (!number)
-                field.append(from, i + 1);
+            i = readUnquoted(text, i, separator, field, !started) - 1;
             started = true;
         }
         if (!fits)
