@@ -1,11 +1,13 @@
 // Whatever text arrives (a clipboard, a file), reading it as TSV or CSV must
 // not crash and must keep to its limits; the cells read, saved as the program
 // saves a .csv and a .tsv file and opened again as it opens one, must come
-// back the same, every text that is not a plain number character for character.
+// back the same, every text that is not a plain number character for character;
+// ASCII read as it lies must give what it gives decoded.
 
 #include "rtl/DelimitedText.h"
 #include "rtl/MatrixFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (parsed.tooLarge && block.rows != 0)
         std::abort();
+
+    // An ASCII file is read as it lies, not decoded: the same cells, the same refusal.
+    const QByteArray latin1 = text.toLatin1();
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; })) {
+        const QLatin1StringView bytes(latin1);
+        const DelimitedText::Parsed same = DelimitedText::parse(bytes, DelimitedText::detectSeparator(bytes), limit, limit);
+        if (same.tooLarge != parsed.tooLarge || same.block.columns != block.columns || same.block.rows != block.rows
+            || !same.block.cells.holds({}, block))
+            std::abort();
+    }
 
     // A file holds UTF-8 text: a lone surrogate cannot be written, and the
     // reader refuses a NUL as no text at all.
