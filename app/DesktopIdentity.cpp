@@ -14,11 +14,11 @@ QString iconFile(int size)
     return QStringLiteral(":/icons/" MATRIX_SUM_APP_ID "-%1.png").arg(size);
 }
 
-// Adds the larger icon sizes after the first paint of the window it watches.
-class LargerIcons final : public QObject
+// Sets the icon after the first paint of the window it watches.
+class IconAfterFirstPaint final : public QObject
 {
 public:
-    explicit LargerIcons(QWidget *window)
+    explicit IconAfterFirstPaint(QWidget *window)
         : QObject(window)
     {
         window->installEventFilter(this);
@@ -31,8 +31,9 @@ protected:
             watched->removeEventFilter(this);
             // After the paint has reached the screen.
             QTimer::singleShot(0, this, [this] {
-                QIcon icon = QApplication::windowIcon();
-                for (const int size : {128, 256})
+                QIcon icon;
+                // With its size given, a picture is read only when it is first drawn.
+                for (const int size : {48, 128, 256})
                     icon.addFile(iconFile(size), QSize(size, size));
                 QApplication::setWindowIcon(icon);
                 deleteLater();
@@ -47,9 +48,5 @@ protected:
 void applyDesktopIdentity(QWidget *window)
 {
     QGuiApplication::setDesktopFileName(QStringLiteral(MATRIX_SUM_APP_ID));
-    QIcon icon;
-    // With its size given, a picture is read only when it is first drawn.
-    icon.addFile(iconFile(48), QSize(48, 48));
-    QApplication::setWindowIcon(icon);
-    new LargerIcons(window);
+    new IconAfterFirstPaint(window);
 }

@@ -1,3 +1,4 @@
+#include "app/DesktopIdentity.h"
 #include "app/Unit1.h"
 #include "rtl/RandomSource.h"
 #include "support/ApplicationTestMain.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMap>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -49,6 +51,7 @@ private slots:
     void cleanup();
 
     void startsWithEmptyFiveByFiveGridsAndFocusInTheFirst();
+    void takesItsMenuEntrysNameAndIconWithoutDelayingItsFirstPaint();
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
@@ -129,6 +132,19 @@ void tst_Form1::startsWithEmptyFiveByFiveGridsAndFocusInTheFirst()
     QVERIFY(!control<TCheckBox>("CheckBox1")->isChecked());
     QVERIFY(!control<TCheckBox>("CheckBox2")->isChecked());
     QCOMPARE(QApplication::focusWidget(), grid(1));
+}
+
+void tst_Form1::takesItsMenuEntrysNameAndIconWithoutDelayingItsFirstPaint()
+{
+    QApplication::setWindowIcon(QIcon());
+    TForm1 window;
+    applyDesktopIdentity(&window);
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.matrixsum.MatrixSum"));
+    QVERIFY(window.windowIcon().isNull());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.windowIcon().availableSizes(), (QList<QSize>{{48, 48}, {128, 128}, {256, 256}}));
+    QCOMPARE(window.windowIcon().pixmap(256).size(), QSize(256, 256));
 }
 
 void tst_Form1::controlsSitWhereDesigned_data()
