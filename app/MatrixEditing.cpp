@@ -303,8 +303,15 @@ void MatrixEditing::saveAs()
     // The dialog adds the extension before it looks for a file to replace, so
     // it asks about the very file that will be written.
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
-        dialog.setDefaultSuffix(filter.startsWith(QLatin1String("TSV")) ? QStringLiteral("tsv") : QStringLiteral("csv"));
+    // The grid's own name is offered, in the chosen format while the user keeps it.
+    const QString name = grid->accessibleName();
+    dialog.selectFile(name + QStringLiteral(".csv"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, name](const QString &filter) {
+        const QString suffix = filter.startsWith(QLatin1String("TSV")) ? QStringLiteral("tsv") : QStringLiteral("csv");
+        const QString offered = QFileInfo(dialog.selectedFiles().value(0)).completeBaseName();
+        dialog.setDefaultSuffix(suffix);
+        if (offered == name)
+            dialog.selectFile(name + u'.' + suffix);
     });
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     takeKeyboardBack();

@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
@@ -25,13 +29,28 @@ void substituteDesignFonts()
                                 QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
 }
 
+// Qt's own dialogs, menus and standard texts in the window's language, whatever
+// the system's; the error box keeps its "OK" (see ShowException).
+void translateQtIntoRussian(QApplication *application)
+{
+    auto *translator = new QTranslator(application);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
 // Qt's own message for a missing display is about platform plugins; say what
 // the user can do instead.
-[[nodiscard]] bool displayAvailable(const char *program)
+[[nodiscard]] bool displayAvailable(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
+    // Qt's own option names the platform as the variable does.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
+            return true;
+    const char *program = argv[0];
     const QByteArray name = QFileInfo(QString::fromLocal8Bit(program)).fileName().toLocal8Bit();
     std::fprintf(stderr,
                  "%s: there is no display to open the window on (DISPLAY is not set).\n"
@@ -44,7 +63,9 @@ void substituteDesignFonts()
 } // namespace
 
 TApplication::TApplication(int argc, char **argv)
-    : argv_{argc > 0 ? argv[0] : nullptr, nullptr}
+    : argc_(argc)
+    , argv_(argv)
+    , fallbackArgv_{nullptr, nullptr}
 {
 }
 
@@ -52,13 +73,18 @@ TApplication::~TApplication() = default;
 
 bool TApplication::Initialize()
 {
+    // Started with no program name at all: Qt needs one.
     static std::array<char, 11> fallbackName{"matrix-sum"};
-    if (argv_[0] == nullptr)
-        argv_[0] = fallbackName.data();
-    if (!displayAvailable(argv_[0]))
+    if (argc_ < 1 || argv_ == nullptr || argv_[0] == nullptr) {
+        fallbackArgv_[0] = fallbackName.data();
+        argc_ = 1;
+        argv_ = fallbackArgv_.data();
+    }
+    if (!displayAvailable(argc_, argv_))
         return false;
-    qt_ = std::make_unique<QApplication>(argc_, argv_.data());
+    qt_ = std::make_unique<QApplication>(argc_, argv_);
     substituteDesignFonts();
+    translateQtIntoRussian(qt_.get());
     return true;
 }
 
@@ -125,6 +151,8 @@ void TApplication::ShowException(const QString &message)
     QMessageBox box(QMessageBox::Critical, Title(), DisplayedMessage(message), QMessageBox::Ok, owner);
     // The message quotes what the user typed; never let that be read as markup.
     box.setTextFormat(Qt::PlainText);
+    // The box's one button reads "OK" in any language Qt speaks.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();
     // Without a window manager nobody hands the focus back to the window.
     if (!owner.isNull())

@@ -16,8 +16,8 @@ class QWidget;
 class TApplication
 {
 public:
-    // The command line is kept only for the program's own file name: the
-    // program takes no arguments, not even Qt's.
+    // The command line goes to Qt, for its own options (-style, -platform,
+    // -session); the program itself reads no argument.
     TApplication(int argc, char **argv);
     ~TApplication();
     TApplication(const TApplication &) = delete;
@@ -54,8 +54,9 @@ public:
     [[nodiscard]] static QString DisplayedMessage(const QString &message);
 
 private:
-    int argc_ = 1;
-    std::array<char *, 2> argv_;
+    int argc_;
+    char **argv_;
+    std::array<char *, 2> fallbackArgv_;
     std::unique_ptr<QApplication> qt_;
     std::vector<std::unique_ptr<QWidget>> forms_;
 };

@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +47,8 @@ private slots:
     void savedMatrixOpensAgainTheSame();
     void anOpenedFileBecomesTheMatrix();
     void savingOverAFileAsksFirstWhateverIsTyped();
+    void theSaveDialogSpeaksRussianAndOffersTheGridsName_data();
+    void theSaveDialogSpeaksRussianAndOffersTheGridsName();
     void aRefusedFileChangesNothing_data();
     void aRefusedFileChangesNothing();
 
@@ -551,6 +556,36 @@ void tst_MatrixEditing::savingOverAFileAsksFirstWhateverIsTyped()
     QVERIFY2(questions.front().contains(QStringLiteral("m.csv")), qPrintable(questions.front()));
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("old\r\n"));
+}
+
+void tst_MatrixEditing::theSaveDialogSpeaksRussianAndOffersTheGridsName_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first addend") << 1 << "Первое слагаемое.csv";
+    QTest::newRow("sum") << 3 << "Сумма.csv";
+}
+
+void tst_MatrixEditing::theSaveDialogSpeaksRussianAndOffersTheGridsName()
+{
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    QStringList seen;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        answer.stop();
+        seen << dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text()
+             << dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text()
+             << dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text();
+        dialog->reject();
+    });
+    answer.start(5);
+    press(grid(number), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(seen, (QStringList{name, QStringLiteral("&Имя файла:"), QStringLiteral("Отмена")}));
 }
 
 void tst_MatrixEditing::aRefusedFileChangesNothing_data()

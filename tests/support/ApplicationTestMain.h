@@ -2,6 +2,7 @@
 
 #include "vcl/TApplication.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <cstdlib>
@@ -15,5 +16,6 @@
         if (!application.Initialize())                                                                                 \
             return EXIT_FAILURE;                                                                                       \
         TestObject test;                                                                                               \
-        return QTest::qExec(&test, argc, argv);                                                                        \
+        /* What Qt left of the command line once it took its own options. */                                       \
+        return QTest::qExec(&test, QCoreApplication::arguments());                                                     \
     }
