@@ -2,8 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QToolTip>
 
 StringGridDelegate::StringGridDelegate(QAbstractItemView *grid)
     : QStyledItemDelegate(grid)
@@ -31,6 +34,24 @@ QWidget *StringGridDelegate::createEditor(QWidget *parent, const QStyleOptionVie
                                   .arg(index.column() + 1));
     editor_ = qobject_cast<QLineEdit *>(created);
     return created;
+}
+
+bool StringGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QStyle *style = view->style();
+    // As the style lays the text out: its rectangle less a margin either side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view).width() - 2 * margin;
+    QString tip = index.data(Qt::ToolTipRole).toString();
+    if (cell.fontMetrics.horizontalAdvance(cell.text) > room)
+        tip += QStringLiteral(": ") + cell.text;
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }
 
 bool StringGridDelegate::movesOut(int key) const

@@ -12,11 +12,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QMap>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <array>
 #include <limits>
@@ -86,6 +88,7 @@ private slots:
     void refusedCountIsSelectedWithTheKeyboardInItAfterTheBox_data();
     void refusedCountIsSelectedWithTheKeyboardInItAfterTheBox();
     void gridsScrollTogether();
+    void theSmallestNumberShowsWholeInItsTooltip();
 
 private:
     void sumOneCell(const QString &first, const QString &second);
@@ -644,5 +647,16 @@ void tst_Form1::gridsScrollTogether()
 }
 
 APPLICATION_TEST_MAIN(tst_Form1)
+
+// In the designed face a column shows "-2147483648" cut short.
+void tst_Form1::theSmallestNumberShowsWholeInItsTooltip()
+{
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("-2147483648"));
+    const QPoint at = grid(1)->visualRect(grid(1)->model()->index(0, 0)).center();
+    QHelpEvent event(QEvent::ToolTip, at, grid(1)->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid(1)->viewport(), &event);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Строка 1, столбец 1: -2147483648"));
+    QToolTip::hideText();
+}
 
 #include "tst_form1.moc"

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <limits>
 #include <stdexcept>
@@ -80,6 +81,8 @@ private slots:
     void keysLeaveACellAsInASpreadsheet();
     void enterStaysAtTheLastRow();
     void screenReadersHearWhereTheyAre();
+    void aTooltipGivesTheTextACellCutsShort_data();
+    void aTooltipGivesTheTextACellCutsShort();
     void typingChangesNothingWithoutEditing();
     void tabLeavesTheGrid();
     void tabInACellEditorCommitsAndLeavesTheGrid();
@@ -292,6 +295,29 @@ void tst_TStringGrid::screenReadersHearWhereTheyAre()
     QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
     QCOMPARE(editor->role(), QAccessible::EditableText);
     QCOMPARE(editor->text(QAccessible::Name), QStringLiteral("Первое слагаемое, строка 2, столбец 3"));
+}
+
+void tst_TStringGrid::aTooltipGivesTheTextACellCutsShort_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("fits") << "-21474" << "Строка 2, столбец 3";
+    QTest::newRow("empty") << "" << "Строка 2, столбец 3";
+    QTest::newRow("cut short") << "-2147483648-2147483648" << "Строка 2, столбец 3: -2147483648-2147483648";
+}
+
+void tst_TStringGrid::aTooltipGivesTheTextACellCutsShort()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    GridWindow w(false);
+    QVERIFY(w.show());
+    w.grid->setCells(2, 1, text);
+    const QPoint at = w.grid->visualRect(w.grid->model()->index(1, 2)).center();
+    QHelpEvent event(QEvent::ToolTip, at, w.grid->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(w.grid->viewport(), &event);
+    QTRY_COMPARE(QToolTip::text(), tip);
+    QToolTip::hideText();
 }
 
 void tst_TStringGrid::typingChangesNothingWithoutEditing()
