@@ -11,11 +11,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QShortcut>
 #include <QUndoStack>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -104,6 +109,13 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHi
     menuActions_ = {undo,    redo,      nullptr,    cutAction, copyAction, pasteAction, clearAction, nullptr,
                     selectAllAction, nullptr, openAction, saveAsAction};
 
+    // A file dropped on an addend grid opens into it, text pastes at the cell under the pointer.
+    for (TStringGrid *grid : window_.grids) {
+        if (grid->goEditing()) {
+            grid->viewport()->setAcceptDrops(true);
+            grid->viewport()->installEventFilter(this);
+        }
+    }
     for (TStringGrid *grid : window_.grids) {
         grid->addActions({cutAction, copyAction, pasteAction, clearAction, selectAllAction, openAction, saveAsAction});
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -143,6 +155,60 @@ QAction *MatrixEditing::addAction(const QString &text, const char *icon, const Q
         });
     });
     return action;
+}
+
+// What a drop brings, read while the drag still holds it.
+MatrixEditing::Dropped MatrixEditing::droppedOn(const TStringGrid *grid, const QMimeData &data, QPoint at)
+{
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() == 1 && urls.front().isLocalFile())
+        return {urls.front().toLocalFile(), {}, {}};
+    const QPoint cell(grid->columnAt(at.x()), grid->rowAt(at.y()));
+    if (data.hasText() && cell.x() >= 0 && cell.y() >= 0)
+        return {{}, data.text(), cell};
+    return {};
+}
+
+bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto grid = std::find_if(window_.grids.begin(), window_.grids.end(),
+                                   [watched](const TStringGrid *g) { return g->viewport() == watched; });
+    if (grid == window_.grids.end())
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (droppedOn(*grid, *drag->mimeData(), drag->position().toPoint()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const Dropped dropped = droppedOn(*grid, *drop->mimeData(), drop->position().toPoint());
+        if (dropped.isEmpty())
+            return true;
+        drop->acceptProposedAction();
+        // After the drag is over: a refusal's box must not run inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, target = *grid, dropped] {
+                TApplication::CallHandler([&] {
+                    commitTyping();
+                    if (!dropped.file.isEmpty())
+                        openInto(target, dropped.file);
+                    else
+                        pasteInto(target, QRect(dropped.cell, QSize(1, 1)), dropped.text);
+                });
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void MatrixEditing::follow(TStringGrid *grid)
@@ -214,12 +280,15 @@ void MatrixEditing::copy()
             QString::fromUtf8(DelimitedText::write(grid_->cellStore(), selection, '\t', "\n")));
 }
 
-// A block goes in at the selection's top-left cell and grows the matrices to
-// fit; a single value fills the whole selection.
 void MatrixEditing::paste()
 {
-    const QRect selection = grid_->Selection();
-    const QString text = QGuiApplication::clipboard()->text();
+    pasteInto(grid_, grid_->Selection(), QGuiApplication::clipboard()->text());
+}
+
+// A block goes in at the selection's top-left cell and grows the matrices to
+// fit; a single value fills the whole selection.
+void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString &text)
+{
     if (selection.isNull() || text.isEmpty())
         return;
     DelimitedText::Parsed parsed
@@ -231,7 +300,6 @@ void MatrixEditing::paste()
     CellBlock block = std::move(parsed.block);
     if (block.columns == 1 && block.rows == 1)
         block = filled(selection.size(), block.cells.text(0, 0));
-    TStringGrid *grid = grid_;
     history_->record(QStringLiteral("вставку"), [&] {
         const QRect area = block.area(selection.topLeft());
         const QSize size(grid->ColCount(), grid->RowCount());
@@ -280,8 +348,12 @@ void MatrixEditing::open()
     const QString path = QFileDialog::getOpenFileName(form_, QStringLiteral("Открыть матрицу"), folder_,
                                                       FileFilters + QStringLiteral(";;Все файлы (*)"));
     takeKeyboardBack();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openInto(grid, path);
+}
+
+void MatrixEditing::openInto(TStringGrid *grid, const QString &path)
+{
     folder_ = QFileInfo(path).absolutePath();
     CellBlock block = MatrixFile::read(path, MaxCount, MaxCount);
     // A file holding nothing is a matrix of one empty cell.

@@ -5,17 +5,21 @@
 #include <QObject>
 #include <QKeySequence>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <functional>
 
 class QAction;
 class QMenu;
+class QMimeData;
 class QWidget;
 class WindowHistory;
 
 // Everything the user does to the matrices besides "Расчет": undo and redo,
-// typing a cell, the clipboard, files, and the context menu that offers them
+// typing a cell, the clipboard, files (opened, saved or dropped on a grid),
+// text dropped on a cell, and the context menu that offers them
 // all on every grid, in the window's language, with the standard keys. Each
 // change is one step of the window's history. The sum grid can be copied and
 // saved, never changed.
@@ -26,7 +30,20 @@ class MatrixEditing final : public QObject
 public:
     MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHistory *history);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // A local file, or a text and the cell it was dropped on.
+    struct Dropped
+    {
+        QString file;
+        QString text;
+        QPoint cell;
+        [[nodiscard]] bool isEmpty() const { return file.isEmpty() && text.isEmpty(); }
+    };
+    [[nodiscard]] static Dropped droppedOn(const TStringGrid *grid, const QMimeData &data, QPoint at);
+
     [[nodiscard]] QAction *addAction(const QString &text, const char *icon, const QList<QKeySequence> &keys,
                                      const std::function<void()> &run);
     void follow(TStringGrid *grid);
@@ -40,9 +57,11 @@ private:
     void cut();
     void copy();
     void paste();
+    void pasteInto(TStringGrid *grid, QRect selection, const QString &text);
     void selectAll();
     void takeKeyboardBack();
     void open();
+    void openInto(TStringGrid *grid, const QString &path);
     void saveAs();
 
     QWidget *form_;

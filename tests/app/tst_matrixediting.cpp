@@ -8,14 +8,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
+#include <QUrl>
 
 // Undo, the clipboard, files and the context menu, worked as a user works
 // them: keys and clicks on the real window, the real clipboard, real files.
@@ -51,11 +55,16 @@ private slots:
     void theSaveDialogSpeaksRussianAndOffersTheGridsName();
     void aRefusedFileChangesNothing_data();
     void aRefusedFileChangesNothing();
+    void aDroppedFileOpensAsOpenDoes();
+    void droppedTextPastesAtTheCellUnderThePointer();
+    void theSumGridTakesNoDrop();
 
 private:
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
     static void press(TStringGrid *grid, const QKeySequence &keys);
     [[nodiscard]] QStringList windowState() const;
+    [[nodiscard]] static bool drop(TStringGrid *grid, QMimeData *data, QPoint cell);
+    [[nodiscard]] static QMimeData *fileData(const QString &path);
 
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<MessageBoxCatcher> boxes_;
@@ -592,16 +601,23 @@ void tst_MatrixEditing::aRefusedFileChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not text") << QByteArray("1,2\0\x01\x02", 7) << "Файл «%1» не является текстом CSV или TSV в UTF-8.";
-    QTest::newRow("not UTF-8") << QByteArray("1,\xFF\xFE") << "Файл «%1» не является текстом CSV или TSV в UTF-8.";
-    QTest::newRow("1001 rows") << QByteArray("1\r\n").repeated(1001)
-                               << "В файле «%1» больше 1000 строк или 1000 столбцов.";
+    QTest::addColumn<bool>("dropped");
+    const QList<std::tuple<const char *, QByteArray, const char *>> cases{
+        {"not text", QByteArray("1,2\0\x01\x02", 7), "Файл «%1» не является текстом CSV или TSV в UTF-8."},
+        {"not UTF-8", QByteArray("1,\xFF\xFE"), "Файл «%1» не является текстом CSV или TSV в UTF-8."},
+        {"1001 rows", QByteArray("1\r\n").repeated(1001), "В файле «%1» больше 1000 строк или 1000 столбцов."},
+    };
+    for (const auto &[name, content, message] : cases) {
+        QTest::addRow("%s, opened", name) << content << QString::fromUtf8(message) << false;
+        QTest::addRow("%s, dropped", name) << content << QString::fromUtf8(message) << true;
+    }
 }
 
 void tst_MatrixEditing::aRefusedFileChangesNothing()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
+    QFETCH(bool, dropped);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bad.csv"));
     QFile file(path);
@@ -611,15 +627,93 @@ void tst_MatrixEditing::aRefusedFileChangesNothing()
     typeIntoCell(grid(1), 0, 0, QStringLiteral("1"));
     const QStringList before = windowState();
 
-    {
+    if (dropped) {
+        QVERIFY(drop(grid(1), fileData(path), {0, 0}));
+        QTRY_VERIFY(!boxes_->boxes().isEmpty());
+        QCOMPARE(boxes_->takeTexts(), QStringList{message.arg(path)});
+    } else {
         const FileDialogAnswerer answer(path);
         press(grid(1), QKeySequence::Open);
+        QCOMPARE(boxes_->takeTexts(), QStringList{message.arg(path)});
     }
-    QCOMPARE(boxes_->takeTexts(), QStringList{message.arg(path)});
     QCOMPARE(windowState(), before);
     // Nothing was added to the history either: undo takes back the typed cell.
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(grid(1)->Cells(0, 0), QString());
+}
+
+// Drags the data over the cell and drops it there, as a mouse does; whether the grid took it.
+bool tst_MatrixEditing::drop(TStringGrid *grid, QMimeData *data, QPoint cell)
+{
+    const std::unique_ptr<QMimeData> owned(data);
+    const QPoint at = grid->visualRect(grid->model()->index(cell.y(), cell.x())).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &dropped);
+    return enter.isAccepted() && dropped.isAccepted();
+}
+
+// As a file manager drags a file.
+QMimeData *tst_MatrixEditing::fileData(const QString &path)
+{
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(path)});
+    data->setText(path);
+    return data;
+}
+
+void tst_MatrixEditing::aDroppedFileOpensAsOpenDoes()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1,2,3\r\n4,5,6\r\n");
+    file.close();
+    const QStringList before = windowState();
+
+    QVERIFY(drop(grid(2), fileData(path), {4, 4}));
+    QTRY_COMPARE(grid(2)->Cells(2, 1), QStringLiteral("6"));
+    QCOMPARE(control<TEdit>("Edit1")->text(), QStringLiteral("3"));
+    QCOMPARE(control<TEdit>("Edit2")->text(), QStringLiteral("2"));
+    QCOMPARE(size(grid(1)), QSize(3, 2));
+    QCOMPARE(form_->findChild<WindowHistory *>()->stack()->undoText(), QStringLiteral("открытие файла"));
+    press(grid(2), QKeySequence::Undo);
+    QCOMPARE(windowState(), before);
+}
+
+void tst_MatrixEditing::droppedTextPastesAtTheCellUnderThePointer()
+{
+    typeIntoCell(grid(1), 1, 2, QStringLiteral("old"));
+    auto *data = new QMimeData;
+    data->setText(QStringLiteral("7\t8\n9\t10\n"));
+    QVERIFY(drop(grid(1), data, {1, 2}));
+    QTRY_COMPARE(grid(1)->Cells(2, 3), QStringLiteral("10"));
+    QCOMPARE(grid(1)->Cells(1, 2), QStringLiteral("7"));
+    QCOMPARE(grid(1)->Cells(2, 2), QStringLiteral("8"));
+    QCOMPARE(grid(1)->Cells(1, 3), QStringLiteral("9"));
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(grid(1)->Cells(1, 2), QStringLiteral("old"));
+    QCOMPARE(grid(1)->Cells(2, 3), QString());
+}
+
+void tst_MatrixEditing::theSumGridTakesNoDrop()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1\r\n");
+    file.close();
+    const QStringList before = windowState();
+    auto *text = new QMimeData;
+    text->setText(QStringLiteral("7"));
+    QVERIFY(!drop(grid(3), text, {0, 0}));
+    QVERIFY(!drop(grid(3), fileData(path), {0, 0}));
+    QCoreApplication::processEvents();
+    QCOMPARE(windowState(), before);
+    QVERIFY(!form_->findChild<WindowHistory *>()->stack()->canUndo());
 }
 
 APPLICATION_TEST_MAIN(tst_MatrixEditing)
