@@ -2,6 +2,7 @@
 
 #include "vcl/StringGridDelegate.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -37,6 +38,32 @@ TStringGrid::TStringGrid(QWidget *parent)
     setTabKeyNavigation(false);
     setWordWrap(false);
     setGoEditing(false);
+}
+
+// Qt tells a screen reader of the current cell only when it changes; a user
+// coming back to the grid (by Tab, a click, or from a box, menu or dialog)
+// would hear just the table. Say which cell has the keyboard, once Qt has
+// announced the grid itself, which it does after this event.
+void TStringGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(this, &TStringGrid::announceCurrentCell, Qt::QueuedConnection);
+}
+
+void TStringGrid::announceCurrentCell()
+{
+    if (!hasFocus() || !currentIndex().isValid())
+        return;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
+    if (table == nullptr || table->tableInterface() == nullptr)
+        return;
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(currentIndex().row(), currentIndex().column());
+    if (cell == nullptr)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&focus);
 }
 
 int TStringGrid::ColCount() const

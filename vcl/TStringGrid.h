@@ -75,9 +75,11 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void moveVertically(int rows);
+    void announceCurrentCell();
 
     StringGridModel *model_;
     StringGridDelegate *delegate_;

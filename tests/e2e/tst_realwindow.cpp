@@ -305,6 +305,10 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), QStringLiteral("OK"), Timeout);
     keys({QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(alert().isNull(), Timeout);
+    // A screen reader hears which cell the keyboard is back in: the refused one.
+    QTRY_COMPARE_WITH_TIMEOUT(focus_->focused().role(), QStringLiteral("table cell"), Timeout);
+    QCOMPARE(focus_->focused().name(), QStringLiteral("7 "));
+    QCOMPARE(focus_->focused().parent().name(), FirstGrid);
 
     // The first sum was written again before the refused cell; nothing was undone.
     QCOMPARE(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}));
