@@ -3,15 +3,73 @@
 #include "vcl/StringGridDelegate.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
+
+// WCAG's contrast ratio of two colours, from 1 (none) to 21.
+double contrast(const QColor &one, const QColor &other)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double lighter = std::max(luminance(one), luminance(other));
+    const double darker = std::min(luminance(one), luminance(other));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The style's grid lines, except where they would vanish into dark cells (a
+// dark desktop palette, on which Fusion draws them barely off the cells'
+// colour): there they are drawn toward the text colour until they stand out
+// at 3 : 1, as WCAG asks of what a user must see. On a light palette the
+// designed silver lines stay.
+class GridLineStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        const int styled = QProxyStyle::styleHint(hint, option, widget, returned);
+        if (hint != SH_Table_GridLineColor || option == nullptr)
+            return styled;
+        const QColor cells = option->palette.color(QPalette::Base);
+        if (cells.lightnessF() >= 0.5)
+            return styled;
+        const QColor text = option->palette.color(QPalette::Text);
+        QColor line = QColor::fromRgba(static_cast<QRgb>(styled));
+        for (int step = 1; step <= 10 && contrast(line, cells) < 3.0; ++step) {
+            const double toText = step / 10.0;
+            line = QColor::fromRgbF(static_cast<float>(cells.redF() + (text.redF() - cells.redF()) * toText),
+                                    static_cast<float>(cells.greenF() + (text.greenF() - cells.greenF()) * toText),
+                                    static_cast<float>(cells.blueF() + (text.blueF() - cells.blueF()) * toText));
+        }
+        return static_cast<int>(line.rgba());
+    }
+};
+
+// One for all grids, made with the first and gone with the application.
+QStyle *gridLineStyle()
+{
+    static QPointer<QStyle> style;
+    if (style.isNull()) {
+        style = new GridLineStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 
 // A 64 x 24 pixel cell plus the 1-pixel grid line the view draws inside each section.
 constexpr int ColumnPitch = 65;
@@ -34,6 +92,7 @@ TStringGrid::TStringGrid(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(RowPitch);
     setModel(model_);
     setItemDelegate(delegate_);
+    setStyle(gridLineStyle());
     // Tab leaves the grid for the next control instead of walking its cells.
     setTabKeyNavigation(false);
     setWordWrap(false);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -83,6 +84,8 @@ private slots:
     void screenReadersHearWhereTheyAre();
     void aTooltipGivesTheTextACellCutsShort_data();
     void aTooltipGivesTheTextACellCutsShort();
+    void gridLinesStandOutOnADarkPalette_data();
+    void gridLinesStandOutOnADarkPalette();
     void typingChangesNothingWithoutEditing();
     void tabLeavesTheGrid();
     void tabInACellEditorCommitsAndLeavesTheGrid();
@@ -318,6 +321,43 @@ void tst_TStringGrid::aTooltipGivesTheTextACellCutsShort()
     QCoreApplication::sendEvent(w.grid->viewport(), &event);
     QTRY_COMPARE(QToolTip::text(), tip);
     QToolTip::hideText();
+}
+
+void tst_TStringGrid::gridLinesStandOutOnADarkPalette_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("cells");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("Fusion's usual dark") << QColor(53, 53, 53) << QColor(42, 42, 42) << QColor(Qt::white);
+    QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::black) << QColor(200, 200, 200);
+    QTest::newRow("dark blue") << QColor(20, 24, 40) << QColor(10, 12, 24) << QColor(230, 230, 240);
+}
+
+// Read off the painted grid as a user sees it, against WCAG's 3 : 1 for what must be seen.
+void tst_TStringGrid::gridLinesStandOutOnADarkPalette()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, cells);
+    QFETCH(QColor, text);
+    QPalette dark;
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::Base, cells);
+    dark.setColor(QPalette::Text, text);
+    GridWindow w(false);
+    w.window.setPalette(dark);
+    QVERIFY(w.show());
+    const QImage shot = w.grid->viewport()->grab().toImage();
+    // A cell that is neither current nor selected.
+    const QRect cell = w.grid->visualRect(w.grid->model()->index(1, 1));
+    const QColor line = shot.pixelColor(cell.right() + 1, cell.center().y());
+    const QColor inside = shot.pixelColor(cell.center());
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double ratio = (std::max(luminance(line), luminance(inside)) + 0.05)
+                         / (std::min(luminance(line), luminance(inside)) + 0.05);
+    QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3 : 1").arg(line.name(), inside.name()).arg(ratio)));
 }
 
 void tst_TStringGrid::typingChangesNothingWithoutEditing()
