@@ -53,11 +53,14 @@ cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20
 echo "== Install tree and Debian package"
 id=io.github.matrixsum.MatrixSum
 installed=(bin/matrix-sum
+    share/doc/matrix-sum/changelog.gz
+    share/doc/matrix-sum/copyright
     "share/applications/$id.desktop"
     "share/icons/hicolor/128x128/apps/$id.png"
     "share/icons/hicolor/256x256/apps/$id.png"
     "share/icons/hicolor/48x48/apps/$id.png"
     "share/icons/hicolor/scalable/apps/$id.svg"
+    "share/man/man1/matrix-sum.1.gz"
     "share/metainfo/$id.metainfo.xml")
 cmake --install build --prefix "$prefix" >/dev/null
 diff <(printf '%s\n' "${installed[@]}") <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
@@ -77,6 +80,20 @@ done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/matrix-sum | file - | grep -q ', stripped' \
     || { echo "$deb holds an unstripped binary"; exit 1; }
 echo "$deb: Depends: $depends"
+# Debian's own checks of a package: no error and no warning (informational tags only).
+lintian --fail-on error,warning "$deb"
+
+echo "== The package on a fresh Debian 12"
+# Installed with what it depends on and started: without a display it must
+# end with its explanation, which shows that it loads and runs.
+status=0
+bash scripts/fresh-debian.sh "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$(basename "$deb") >/dev/null && test -f /usr/share/man/man1/matrix-sum.1.gz && matrix-sum" \
+    "$deb" >"$fresh_log" 2>&1 || status=$?
+if [[ $status -ne 1 ]] || ! grep -q "there is no display to open the window on" "$fresh_log"; then
+    tail -n 40 "$fresh_log"
+    echo "The package did not install and start on a fresh machine (exit status $status)"
+    exit 1
+fi
 
 echo "== The run command on a fresh Debian 12"
 # No display there, so the program must end with its explanation of how to run it without one.

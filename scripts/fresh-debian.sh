@@ -2,12 +2,15 @@
 # Runs a command in a copy of this source tree on a freshly bootstrapped, minimal Debian 12,
 # as a newcomer's machine would be: proves that a set-up command installs all it needs.
 # Needs root. The exit status is the command's; its output goes to standard output.
+# Files named after the command are put beside the sources, for it to use.
 #   bash scripts/fresh-debian.sh "bash scripts/run.sh"
+#   bash scripts/fresh-debian.sh "apt-get install -y ./matrix-sum.deb" build/matrix-sum.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 command="$1"
+shift
 ensure_packages debootstrap
 # Downloaded packages are kept in the host's own apt cache, so a second run downloads nothing.
 cache=/var/cache/apt/archives
@@ -34,6 +37,9 @@ rm -f "$root.log"
 # The sources as committed or being worked on, without any build tree.
 mkdir "$root/root/project"
 tar -c --exclude='./build*' --exclude=./.git . | tar -x -C "$root/root/project"
+for file in "$@"; do
+    cp "$file" "$root/root/project/"
+done
 
 mount --bind /proc "$root/proc"
 mount --bind /dev "$root/dev"
