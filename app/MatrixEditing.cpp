@@ -171,8 +171,8 @@ MatrixEditing::Dropped MatrixEditing::droppedOn(const TStringGrid *grid, const Q
 
 bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
 {
-    const auto grid = std::find_if(window_.grids.begin(), window_.grids.end(),
-                                   [watched](const TStringGrid *g) { return g->viewport() == watched; });
+    auto *const grid = std::find_if(window_.grids.begin(), window_.grids.end(),
+                                     [watched](const TStringGrid *g) { return g->viewport() == watched; });
     if (grid == window_.grids.end())
         return false;
     switch (event->type()) {

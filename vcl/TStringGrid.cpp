@@ -68,7 +68,7 @@ QStyle *gridLineStyle()
         style = new GridLineStyle;
         style->setParent(QCoreApplication::instance());
     }
-    return style;
+    return style.data();
 }
 
 // A 64 x 24 pixel cell plus the 1-pixel grid line the view draws inside each section.

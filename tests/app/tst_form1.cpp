@@ -646,8 +646,6 @@ void tst_Form1::gridsScrollTogether()
         QCOMPARE(QPoint(grid(number)->columnAt(0), grid(number)->rowAt(0)), QPoint(20, grid(3)->rowAt(0)));
 }
 
-APPLICATION_TEST_MAIN(tst_Form1)
-
 // In the designed face a column shows "-2147483648" cut short.
 void tst_Form1::theSmallestNumberShowsWholeInItsTooltip()
 {
@@ -658,5 +656,7 @@ void tst_Form1::theSmallestNumberShowsWholeInItsTooltip()
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("Строка 1, столбец 1: -2147483648"));
     QToolTip::hideText();
 }
+
+APPLICATION_TEST_MAIN(tst_Form1)
 
 #include "tst_form1.moc"

@@ -712,6 +712,7 @@ void tst_MatrixEditing::theSumGridTakesNoDrop()
     QVERIFY(!drop(grid(3), text, {0, 0}));
     QVERIFY(!drop(grid(3), fileData(path), {0, 0}));
     QCoreApplication::processEvents();
+    // cppcheck-suppress knownConditionTrueFalse ; a drop taken would have changed the window
     QCOMPARE(windowState(), before);
     QVERIFY(!form_->findChild<WindowHistory *>()->stack()->canUndo());
 }
