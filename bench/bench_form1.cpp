@@ -479,19 +479,24 @@ struct Startup
 {
     double window = 0;
     double reference = 0;
+    double ratio = 0;
 };
 
 // The window and the one-label reference in turns; the median of each, which
-// a shared machine moves less than the fastest.
+// a shared machine moves less than the fastest, and the median of each start's
+// ratio to the reference started beside it, which a load that comes and goes
+// during the run moves least.
 Startup timeStartups()
 {
     std::vector<double> window;
     std::vector<double> reference;
+    std::vector<double> ratios;
     for (int run = 0; run < 41; ++run) {
         window.push_back(timeStartup(QStringLiteral("--startup")));
         reference.push_back(timeStartup(QStringLiteral("--startup-reference")));
+        ratios.push_back(window.back() / reference.back());
     }
-    return {median(window), median(reference)};
+    return {median(window), median(reference), median(ratios)};
 }
 
 struct Memory
@@ -622,8 +627,7 @@ int runBenchmark(const QString &jsonPath)
     report.target(QStringLiteral("copy 1000 x 1000 / write loop"), in.copy / in.write, 3, "x");
     report.target(QStringLiteral("one 1000 x 1000 paste, peak over start (48 MB)"), paste.growthMiB, 48e6 / (1 << 20),
                   "MiB");
-    report.target(QStringLiteral("start-up, icon included / a window with one label"),
-                  startup.window / startup.reference, 1.15, "x");
+    report.target(QStringLiteral("start-up, icon included / a window with one label"), startup.ratio, 1.15, "x");
     std::printf("%s\n", report.allMet() ? "Every target met." : "Some target MISSED.");
 
     if (!jsonPath.isEmpty()) {
@@ -637,6 +641,7 @@ int runBenchmark(const QString &jsonPath)
                                              {"grow_ms", resizing.grow},
                                              {"startup_ms", startup.window},
                                              {"startup_reference_ms", startup.reference},
+                                             {"startup_ratio", startup.ratio},
                                              {"resident_start_mib", memory.startMiB},
                                              {"peak_growth_mib", memory.growthMiB},
                                              {"history_growth_mib", history.growthMiB},
