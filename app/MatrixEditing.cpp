@@ -171,13 +171,16 @@ MatrixEditing::Dropped MatrixEditing::droppedOn(const TStringGrid *grid, const Q
 
 bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only drags are ours. The viewports also see their grids' teardown, when
+    // the grids must not be called any more.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
     auto *const grid = std::find_if(window_.grids.begin(), window_.grids.end(),
-                                     [watched](const TStringGrid *g) { return g->viewport() == watched; });
+                                    [watched](const TStringGrid *g) { return g->viewport() == watched; });
     if (grid == window_.grids.end())
         return false;
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
+    if (type != QEvent::Drop) {
         auto *drag = static_cast<QDragMoveEvent *>(event);
         if (droppedOn(*grid, *drag->mimeData(), drag->position().toPoint()).isEmpty())
             drag->ignore();
@@ -185,30 +188,25 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
             drag->acceptProposedAction();
         return true;
     }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const Dropped dropped = droppedOn(*grid, *drop->mimeData(), drop->position().toPoint());
-        if (dropped.isEmpty())
-            return true;
-        drop->acceptProposedAction();
-        // After the drag is over: a refusal's box must not run inside it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, target = *grid, dropped] {
-                TApplication::CallHandler([&] {
-                    commitTyping();
-                    if (!dropped.file.isEmpty())
-                        openInto(target, dropped.file);
-                    else
-                        pasteInto(target, QRect(dropped.cell, QSize(1, 1)), dropped.text);
-                });
-            },
-            Qt::QueuedConnection);
+    auto *drop = static_cast<QDropEvent *>(event);
+    const Dropped dropped = droppedOn(*grid, *drop->mimeData(), drop->position().toPoint());
+    if (dropped.isEmpty())
         return true;
-    }
-    default:
-        return false;
-    }
+    drop->acceptProposedAction();
+    // After the drag is over: a refusal's box must not run inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target = *grid, dropped] {
+            TApplication::CallHandler([&] {
+                commitTyping();
+                if (!dropped.file.isEmpty())
+                    openInto(target, dropped.file);
+                else
+                    pasteInto(target, QRect(dropped.cell, QSize(1, 1)), dropped.text);
+            });
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void MatrixEditing::follow(TStringGrid *grid)
