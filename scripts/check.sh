@@ -53,9 +53,9 @@ cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20
 echo "== Install tree and Debian package"
 id=io.github.matrixsum.MatrixSum
 installed=(bin/matrix-sum
+    "share/applications/$id.desktop"
     share/doc/matrix-sum/changelog.gz
     share/doc/matrix-sum/copyright
-    "share/applications/$id.desktop"
     "share/icons/hicolor/128x128/apps/$id.png"
     "share/icons/hicolor/256x256/apps/$id.png"
     "share/icons/hicolor/48x48/apps/$id.png"
