@@ -108,7 +108,7 @@ qsizetype readQuoted(View text, qsizetype i, Field<View> &field)
 
 // Where an unquoted field that starts at `i` ends: at the next separator or
 // line end. With `number` given, a field that is a plain number (as
-// plainNumber() has it) is read into it on the way, so that the million
+// the cell store keeps it) is read into it on the way, so that the million
 // numbers of a large block are not walked over twice.
 template <class View>
 qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optional<std::int32_t> *number)

@@ -65,6 +65,7 @@ private:
     [[nodiscard]] QStringList windowState() const;
     [[nodiscard]] static bool drop(TStringGrid *grid, QMimeData *data, QPoint cell);
     [[nodiscard]] static QMimeData *fileData(const QString &path);
+    [[nodiscard]] static bool writeFile(const QString &path, const QByteArray &bytes);
 
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<MessageBoxCatcher> boxes_;
@@ -501,10 +502,7 @@ void tst_MatrixEditing::anOpenedFileBecomesTheMatrix()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("m.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("1,2,3\r\n4,5\r\n");
-    file.close();
+    QVERIFY(writeFile(path, "1,2,3\r\n4,5\r\n"));
     QGuiApplication::clipboard()->setText(QStringLiteral("9"));
     selectBlock(grid(1), QRect(0, 0, 5, 5));
     press(grid(1), QKeySequence::Paste);
@@ -620,10 +618,7 @@ void tst_MatrixEditing::aRefusedFileChangesNothing()
     QFETCH(bool, dropped);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bad.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    QVERIFY(writeFile(path, content));
     typeIntoCell(grid(1), 0, 0, QStringLiteral("1"));
     const QStringList before = windowState();
 
@@ -654,6 +649,12 @@ bool tst_MatrixEditing::drop(TStringGrid *grid, QMimeData *data, QPoint cell)
     return enter.isAccepted() && dropped.isAccepted();
 }
 
+bool tst_MatrixEditing::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // As a file manager drags a file.
 QMimeData *tst_MatrixEditing::fileData(const QString &path)
 {
@@ -667,10 +668,7 @@ void tst_MatrixEditing::aDroppedFileOpensAsOpenDoes()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("m.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("1,2,3\r\n4,5,6\r\n");
-    file.close();
+    QVERIFY(writeFile(path, "1,2,3\r\n4,5,6\r\n"));
     const QStringList before = windowState();
 
     QVERIFY(drop(grid(2), fileData(path), {4, 4}));
@@ -702,10 +700,7 @@ void tst_MatrixEditing::theSumGridTakesNoDrop()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("m.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("1\r\n");
-    file.close();
+    QVERIFY(writeFile(path, "1\r\n"));
     const QStringList before = windowState();
     auto *text = new QMimeData;
     text->setText(QStringLiteral("7"));
