@@ -2,7 +2,10 @@
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +16,26 @@ QAccessibleInterface *formAccessible(const QString & /*className*/, QObject *obj
     if (form == nullptr || !form->isWindow())
         return nullptr;
     return new QAccessibleWidget(form, QAccessible::Window);
+}
+
+// The installed face among the substitutes for a designed one the system lacks,
+// spelt as the system spells it; empty when none is installed.
+QString installedSubstitute(const QString &designed)
+{
+    const QStringList installed = QFontDatabase::families();
+    const auto isInstalled = [&installed](const QString &family) {
+        return std::find_if(installed.begin(), installed.end(), [&family](const QString &name) {
+            return name.compare(family, Qt::CaseInsensitive) == 0;
+        });
+    };
+    if (isInstalled(designed) != installed.end())
+        return {};
+    for (const QString &substitute : QFont::substitutes(designed)) {
+        const auto match = isInstalled(substitute);
+        if (match != installed.end())
+            return *match;
+    }
+    return {};
 }
 
 } // namespace
@@ -56,6 +79,9 @@ bool TForm::event(QEvent *event)
         designedSize_ = size();
     const bool handled = QWidget::event(event);
     switch (event->type()) {
+    case QEvent::FontChange:
+        nameInstalledFace();
+        break;
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
@@ -80,4 +106,18 @@ void TForm::fitFrameToDesign()
     frameFitted_ = true;
     resize(designedSize_.shrunkBy(frame));
     move(designedPos_);
+}
+
+// Asked for a face it does not have, Qt has fontconfig sort every font on the
+// system for fallbacks before it tries the substitutes, which costs as much as
+// a third of the window's start. The form's font arrives before its controls
+// measure any text, so it names the substitute itself and the controls inherit it.
+void TForm::nameInstalledFace()
+{
+    const QString substitute = installedSubstitute(font().family());
+    if (substitute.isEmpty())
+        return;
+    QFont installed = font();
+    installed.setFamilies({substitute});
+    setFont(installed);
 }

@@ -37,6 +37,7 @@ protected:
 
 private:
     void fitFrameToDesign();
+    void nameInstalledFace();
 
     QPoint designedPos_;
     QSize designedSize_;

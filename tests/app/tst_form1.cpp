@@ -57,6 +57,7 @@ private slots:
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
+    void everyControlAsksForTheStandInFaceByName();
     void controlsKeepTheirPlacesAtAnySize();
     void tabVisitsTheControlsInDesignedOrder();
     void onlyTheAddendGridsTakeTyping();
@@ -196,6 +197,20 @@ void tst_Form1::captionsFitTheirControls()
         const auto *box = control<TCheckBox>(name);
         QVERIFY2(box->sizeHint().width() <= box->width(),
                  qPrintable(QStringLiteral("%1 needs %2 px").arg(name).arg(box->sizeHint().width())));
+    }
+}
+
+// Asked for the design's face by its own name, Qt would search every font on
+// the system for fallbacks at start-up; the controls name the stand-in, at the
+// designed size.
+void tst_Form1::everyControlAsksForTheStandInFaceByName()
+{
+    QWidgetList widgets{form_.get()};
+    widgets += form_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *widget : widgets) {
+        QCOMPARE(widget->font().families(), QStringList{QStringLiteral("Liberation Sans")});
+        QCOMPARE(widget->font().pointSize(), 8);
+        QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("Liberation Sans"));
     }
 }
 
