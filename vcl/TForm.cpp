@@ -19,7 +19,9 @@ QAccessibleInterface *formAccessible(const QString & /*className*/, QObject *obj
 }
 
 // The installed face among the substitutes for a designed one the system lacks,
-// spelt as the system spells it; empty when none is installed.
+// spelt as the system spells it; empty when none is installed. Looked up in the
+// list of families: QFontDatabase::hasFamily() would have fontconfig resolve
+// the name, part of the very cost this avoids.
 QString installedSubstitute(const QString &designed)
 {
     const QStringList installed = QFontDatabase::families();
@@ -109,8 +111,8 @@ void TForm::fitFrameToDesign()
 }
 
 // Asked for a face it does not have, Qt has fontconfig sort every font on the
-// system for fallbacks before it tries the substitutes, which costs as much as
-// a third of the window's start. The form's font arrives before its controls
+// system for fallbacks before it tries the substitutes, which cost a tenth of
+// the window's start. The form's font arrives before its controls
 // measure any text, so it names the substitute itself and the controls inherit it.
 void TForm::nameInstalledFace()
 {
