@@ -6,9 +6,12 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace DelimitedText {
 
@@ -16,6 +19,7 @@ namespace {
 
 constexpr QChar Quote = u'"';
 constexpr QChar ByteOrderMark = QChar(0xFEFF);
+constexpr QLatin1StringView SepHint("sep=");
 
 [[nodiscard]] bool isLineEnd(QChar c)
 {
@@ -157,12 +161,15 @@ qsizetype readUnquoted(View text, qsizetype i, QChar separator, Field<View> &fie
     return end;
 }
 
-// Walks the text field by field, handing each to `take(column, row, text)`,
-// a plain number as such. Returns false as soon as a row or a column beyond
-// the limits turns up.
+// Walks the text from the format's start field by field, handing each to
+// `take(column, row, text)`, a plain number as such. Returns false as soon as
+// a row or a column beyond the limits turns up. Spaced, a run of spaces parts
+// two fields, and spaces before or after a line's fields make none.
 template <class View, class Take>
-bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take take)
+bool readFields(View text, const Format &format, int maxRows, int maxColumns, Take take)
 {
+    const QChar separator = format.separator;
+    const bool spaced = format.spaced;
     Field<View> field(text);
     bool started = false;
     int row = 0;
@@ -177,16 +184,19 @@ bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take ta
         return true;
     };
     const auto endRow = [&] {
-        if (!endField())
+        if (!(spaced && !started && column > 0) && !endField())
             return false;
         ++row;
         column = 0;
         return true;
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = format.start; i < text.size(); ++i) {
         const QChar c = text[i];
         bool fits = true;
-        if (c == Quote && !started) {
+        if (spaced && c == u' ') {
+            if (started)
+                fits = endField();
+        } else if (c == Quote && !started) {
             started = true;
             i = readQuoted(text, i + 1, field);
         } else if (c == separator) {
@@ -196,7 +206,7 @@ bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take ta
                 ++i;
             fits = endRow();
         } else {
-            i = readUnquoted(text, i, separator, field, !started) - 1;
+            i = readUnquoted(text, i, spaced ? QChar(u' ') : separator, field, !started) - 1;
             started = true;
         }
         if (!fits)
@@ -208,40 +218,179 @@ bool readFields(View text, QChar separator, int maxRows, int maxColumns, Take ta
     return true;
 }
 
+// The separators detect() chooses from, in the order it prefers them.
+constexpr std::array<char16_t, 3> Separators = {u'\t', u';', u','};
+
 template <class View>
-QChar separatorOf(View text)
+[[nodiscard]] bool holds(View text, char16_t c)
 {
-    bool quoted = false;
-    bool semicolon = false;
-    bool comma = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == Quote)
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (c == u'\t')
-            return u'\t';
-        else if (isLineEnd(c))
-            break;
-        semicolon = semicolon || c == u';';
-        comma = comma || c == u',';
+    if constexpr (std::is_same_v<View, QLatin1StringView>)
+        return std::memchr(text.data(), c, static_cast<std::size_t>(text.size())) != nullptr;
+    else
+        return text.contains(QChar(c));
+}
+
+// How many lines have each number of fields, read as the reader reads them;
+// lines holding nothing are left out.
+template <class View>
+std::map<int, qsizetype> fieldCounts(View text, QChar separator)
+{
+    std::map<int, qsizetype> lines;
+    int row = -1;
+    int fields = 0;
+    bool blank = true;
+    const auto endLine = [&] {
+        if (row >= 0 && !blank)
+            ++lines[fields];
+    };
+    constexpr int unlimited = std::numeric_limits<int>::max();
+    (void)readFields(text, Format{separator, false, 0}, unlimited, unlimited, [&](int column, int at, auto piece) {
+        if (at != row) {
+            endLine();
+            row = at;
+            blank = true;
+        }
+        fields = column + 1;
+        if constexpr (std::is_same_v<decltype(piece), std::int32_t>)
+            blank = false;
+        else
+            blank = blank && piece.isEmpty();
+    });
+    endLine();
+    return lines;
+}
+
+// A decimal number as numeric tools print one: 5, -12, 1.5, 1.000e+00.
+template <class View>
+[[nodiscard]] bool isDecimal(View token)
+{
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < token.size() && QChar(token[i]).unicode() >= u'0' && QChar(token[i]).unicode() <= u'9')
+            ++i;
+        return i - from;
+    };
+    const auto sign = [&] {
+        if (i < token.size() && (QChar(token[i]) == u'-' || QChar(token[i]) == u'+'))
+            ++i;
+    };
+    sign();
+    qsizetype mantissa = digits();
+    if (i < token.size() && QChar(token[i]) == u'.') {
+        ++i;
+        mantissa += digits();
     }
-    if (semicolon)
-        return u';';
-    return comma ? u',' : u'\t';
+    if (mantissa == 0)
+        return false;
+    if (i < token.size() && (QChar(token[i]) == u'e' || QChar(token[i]) == u'E')) {
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    return i == token.size();
+}
+
+// Every line that holds anything holds two or more numbers apart by spaces,
+// and some line does.
+template <class View>
+[[nodiscard]] bool isSpacedNumbers(View text)
+{
+    bool any = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        int numbers = 0;
+        for (;;) {
+            while (i < text.size() && QChar(text[i]) == u' ')
+                ++i;
+            if (i == text.size() || isLineEnd(text[i]))
+                break;
+            const qsizetype from = i;
+            while (i < text.size() && QChar(text[i]) != u' ' && !isLineEnd(text[i]))
+                ++i;
+            if (!isDecimal(text.sliced(from, i - from)))
+                return false;
+            ++numbers;
+        }
+        if (numbers == 1)
+            return false;
+        any = any || numbers > 1;
+        if (i + 1 < text.size() && QChar(text[i]) == u'\r' && QChar(text[i + 1]) == u'\n')
+            ++i;
+        ++i;
+    }
+    return any;
+}
+
+// "sep=X" alone on the first line: the separator, and where the cells start.
+template <class View>
+[[nodiscard]] std::optional<Format> separatorHint(View text, qsizetype from)
+{
+    const qsizetype at = from + SepHint.size();
+    if (text.size() <= at || text.sliced(from, SepHint.size()) != SepHint)
+        return std::nullopt;
+    const QChar separator = text[at];
+    // What could start a field, a number or a line parts no fields.
+    if (separator == Quote || separator == u'-' || separator.isDigit() || isLineEnd(separator))
+        return std::nullopt;
+    qsizetype next = at + 1;
+    if (next < text.size() && !isLineEnd(text[next]))
+        return std::nullopt;
+    if (next < text.size())
+        next += QChar(text[next]) == u'\r' && next + 1 < text.size() && QChar(text[next + 1]) == u'\n' ? 2 : 1;
+    return Format{separator, false, next};
+}
+
+template <class View>
+Format detectIn(View text, QChar preferred)
+{
+    const qsizetype start = text.startsWith(ByteOrderMark) ? 1 : 0;
+    if (const auto hinted = separatorHint(text, start))
+        return *hinted;
+    const View body = text.sliced(start);
+    // Most texts hold one separator or none, found by a quick look for each.
+    std::vector<char16_t> present;
+    if (holds(body, preferred.unicode()))
+        present.push_back(preferred.unicode());
+    for (const char16_t c : Separators)
+        if (c != preferred.unicode() && holds(body, c))
+            present.push_back(c);
+    if (present.empty())
+        return {preferred, isSpacedNumbers(body), start};
+    if (present.size() == 1)
+        return {present.front(), false, start};
+    // Several: the first, in that order, that gives every line as many
+    // fields; else the one that gives the most lines one count.
+    char16_t best = present.front();
+    qsizetype bestAgreeing = -1;
+    for (const char16_t c : present) {
+        const std::map<int, qsizetype> counts = fieldCounts(body, c);
+        if (counts.size() == 1 && counts.begin()->first > 1)
+            return {c, false, start};
+        qsizetype agreeing = 0;
+        for (const auto &[fields, lines] : counts)
+            if (fields > 1)
+                agreeing = std::max(agreeing, lines);
+        if (agreeing > bestAgreeing) {
+            best = c;
+            bestAgreeing = agreeing;
+        }
+    }
+    return {best, false, start};
 }
 
 // A guess at the block's shape from its first line: the line's fields, and as
 // many rows as lines that long would make of the text.
 template <class View>
-QSize guessShape(View text, QChar separator, int maxRows, int maxColumns)
+QSize guessShape(View text, const Format &format, int maxRows, int maxColumns)
 {
+    const QChar separator = format.spaced ? QChar(u' ') : format.separator;
     int columns = 1;
-    qsizetype i = 0;
+    qsizetype i = format.start;
     for (; i < text.size() && !isLineEnd(text[i]); ++i)
         columns += QChar(text[i]) == separator ? 1 : 0;
-    const qsizetype lineLength = i + 1;
+    const qsizetype lineLength = i - format.start + 1;
     const qsizetype rows = text.size() / lineLength + 1;
     return {std::min(columns, maxColumns), static_cast<int>(std::min<qsizetype>(rows, maxRows))};
 }
@@ -251,19 +400,19 @@ QSize guessShape(View text, QChar separator, int maxRows, int maxColumns)
 // large block is not moved about row by row. A text past the limits is found
 // out as soon as the walk gets there, before the rest is looked at.
 template <class View>
-Parsed parseView(View text, QChar separator, int maxRows, int maxColumns)
+Parsed parseView(View text, const Format &format, int maxRows, int maxColumns)
 {
     if (maxRows <= 0 || maxColumns <= 0)
-        return {{}, !text.isEmpty()};
+        return {{}, text.size() > format.start};
     Parsed parsed;
     CellStore &cells = parsed.block.cells;
     int rows = 0;
     int columns = 0;
-    const QSize guess = guessShape(text, separator, maxRows, maxColumns);
+    const QSize guess = guessShape(text, format, maxRows, maxColumns);
     int roomRows = guess.height();
     int roomColumns = guess.width();
     cells.reserve(roomColumns, roomRows);
-    const bool fits = readFields(text, separator, maxRows, maxColumns, [&](int column, int row, auto field) {
+    const bool fits = readFields(text, format, maxRows, maxColumns, [&](int column, int row, auto field) {
         rows = row + 1;
         columns = std::max(columns, column + 1);
         if (row >= roomRows || column >= roomColumns) {
@@ -285,26 +434,34 @@ Parsed parseView(View text, QChar separator, int maxRows, int maxColumns)
 
 } // namespace
 
-QChar detectSeparator(QStringView text)
+Format detect(QStringView text, QChar preferred)
 {
-    return separatorOf(text);
+    return detectIn(text, preferred);
 }
 
-QChar detectSeparator(QLatin1StringView text)
+Format detect(QLatin1StringView text, QChar preferred)
 {
-    return separatorOf(text);
+    return detectIn(text, preferred);
 }
 
 Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns)
 {
-    if (text.startsWith(ByteOrderMark))
-        text = text.sliced(1);
-    return parseView(text, separator, maxRows, maxColumns);
+    return parseView(text, Format{separator, false, text.startsWith(ByteOrderMark) ? 1 : 0}, maxRows, maxColumns);
 }
 
 Parsed parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns)
 {
-    return parseView(text, separator, maxRows, maxColumns);
+    return parseView(text, Format{separator, false, 0}, maxRows, maxColumns);
+}
+
+Parsed parse(QStringView text, const Format &format, int maxRows, int maxColumns)
+{
+    return parseView(text, format, maxRows, maxColumns);
+}
+
+Parsed parse(QLatin1StringView text, const Format &format, int maxRows, int maxColumns)
+{
+    return parseView(text, format, maxRows, maxColumns);
 }
 
 QByteArray write(const CellStore &cells, QRect area, char separator, std::string_view lineEnd)
@@ -324,8 +481,11 @@ QByteArray write(const CellStore &cells, QRect area, char separator, std::string
                 continue;
             }
             const QString field = cells.text(column, row);
-            // A mark at the very start would be taken for the text's byte-order mark.
-            const bool needsQuotes = (text.isEmpty() && field.startsWith(ByteOrderMark))
+            // At the very start, a mark would be taken for the text's
+            // byte-order mark, "sep=" for a separator hint; in a single
+            // column, spaces for the parting of numbers.
+            const bool needsQuotes = (text.isEmpty() && (field.startsWith(ByteOrderMark) || field.startsWith(SepHint)))
+                                     || (area.width() == 1 && field.contains(u' '))
                                      || std::any_of(field.begin(), field.end(), [](QChar c) {
                                             return c == u'\t' || c == u',' || c == u';' || c == Quote || isLineEnd(c);
                                         });

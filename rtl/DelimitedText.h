@@ -17,10 +17,26 @@
 // lines end in CR LF, LF or CR.
 namespace DelimitedText {
 
-// Tab if the first line has one outside quotes, else semicolon (written where
-// the decimal separator is a comma), else comma.
-[[nodiscard]] QChar detectSeparator(QStringView text);
-[[nodiscard]] QChar detectSeparator(QLatin1StringView text);
+// How a text lays its cells out.
+struct Format
+{
+    QChar separator = u'\t';
+    // Plain numbers in columns apart by runs of spaces, as numpy.savetxt
+    // writes them and a terminal shows a matrix.
+    bool spaced = false;
+    // Where the cells start: after a byte-order mark and a first line "sep=X".
+    qsizetype start = 0;
+};
+
+// One rule for a file, a paste and a drop, which no order of the lines can
+// change. A first line "sep=X" names the separator, as spreadsheets write it.
+// Otherwise the separator is the one of tab, semicolon and comma, counted
+// outside quotes as the reader counts them, that gives every line the same
+// number of fields; `preferred` wins a tie (a .csv's comma, a .tsv's tab). A
+// text with none of them whose every line holds two or more plain numbers
+// apart by spaces is spaced; any other text with spaces stays one cell a line.
+[[nodiscard]] Format detect(QStringView text, QChar preferred);
+[[nodiscard]] Format detect(QLatin1StringView text, QChar preferred);
 
 struct Parsed
 {
@@ -36,10 +52,15 @@ struct Parsed
 [[nodiscard]] Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns);
 // The same for a text of Latin-1 characters, such as an ASCII file's bytes.
 [[nodiscard]] Parsed parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns);
+// The same in a format detect() found, from its start on.
+[[nodiscard]] Parsed parse(QStringView text, const Format &format, int maxRows, int maxColumns);
+[[nodiscard]] Parsed parse(QLatin1StringView text, const Format &format, int maxRows, int maxColumns);
 
 // The cells of `area` as UTF-8, every row ending in `lineEnd`. A field holding
 // any of the separators (tab, comma, semicolon), a quote or a line break is
-// quoted, so the text reads back the same whichever separator a reader takes it for.
+// quoted, so the text reads back the same whichever separator a reader takes
+// it for; so is one that detect() could take for something else: a first
+// field "sep=...", and a field holding a space in a single column.
 [[nodiscard]] QByteArray write(const CellStore &cells, QRect area, char separator, std::string_view lineEnd = "\r\n");
 
 } // namespace DelimitedText

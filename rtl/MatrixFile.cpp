@@ -39,20 +39,78 @@ constexpr qint64 LargestFile = 64LL * 1024 * 1024;
 // so nothing can be swapped in between.
 void openRegularFile(QFile &file)
 {
-    const QByteArray name = QFile::encodeName(file.fileName());
+    const QString path = file.fileName();
+    const QByteArray name = QFile::encodeName(path);
     const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
-        throw Exception(notReadable(file.fileName(), qt_error_string(errno)));
+        throw Exception(notReadable(path, qt_error_string(errno)));
     struct stat status = {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        throw Exception(notReadable(file.fileName(), QStringLiteral("это не обычный файл")));
+        throw Exception(notReadable(path, QStringLiteral("это не обычный файл")));
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        throw Exception(notReadable(file.fileName(), file.errorString()));
+        throw Exception(notReadable(path, file.errorString()));
     }
+}
+
+// The file's bytes to its end, however far that is by now (its size as
+// opened is only a first guess), and at most one past the limit, which tells
+// a file that is too large.
+QByteArray readToEnd(const QFile &file, const QString &path, qint64 sizeGuess)
+{
+    QByteArray bytes(std::min(sizeGuess, LargestFile) + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > LargestFile)
+                break;
+            bytes.resize(std::min(2 * filled, LargestFile + 1));
+        }
+        const ssize_t got = ::pread(file.handle(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled),
+                                    static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw Exception(QStringLiteral("Не удалось прочитать файл «%1»: %2")
+                                .arg(shown(path), qt_error_string(errno)));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+[[nodiscard]] struct stat statusOf(const QFile &file, const QString &path)
+{
+    struct stat status = {};
+    if (::fstat(file.handle(), &status) != 0)
+        throw Exception(notReadable(path, qt_error_string(errno)));
+    return status;
+}
+
+// What the file held while it was read: read again when it changed meanwhile
+// (its size, its time of change, or an end other than its size), and refused
+// when it keeps changing.
+QByteArray readWhole(const QFile &file, const QString &path)
+{
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const struct stat before = statusOf(file, path);
+        QByteArray bytes = readToEnd(file, path, before.st_size);
+        const struct stat after = statusOf(file, path);
+        const bool changed = before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec
+                             || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec
+                             // Files such as those under /proc say 0 whatever they hold.
+                             || (after.st_size != 0 && bytes.size() <= LargestFile && bytes.size() != after.st_size);
+        if (!changed)
+            return bytes;
+    }
+    throw Exception(QStringLiteral("Файл «%1» менялся, пока его читали: откройте его, когда он будет записан")
+                        .arg(shown(path)));
 }
 
 } // namespace
@@ -66,13 +124,7 @@ CellBlock read(const QString &path, int maxRows, int maxColumns)
 {
     QFile file(path);
     openRegularFile(file);
-    // One byte past the limit tells a file that is too large, whatever its size
-    // claims; a buffer the file's own size, not the limit's, is what gets reused.
-    QByteArray bytes = file.read(std::min(file.size(), LargestFile) + 1);
-    if (bytes.size() > file.size() && bytes.size() <= LargestFile) // it grew while being read
-        bytes += file.read(LargestFile + 1 - bytes.size());
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(shown(path), file.errorString()));
+    const QByteArray bytes = readWhole(file, path);
     if (bytes.size() > LargestFile)
         throw Exception(QStringLiteral("Файл «%1» слишком велик для матрицы").arg(shown(path)));
     return decode(path, bytes, maxRows, maxColumns);
@@ -85,13 +137,13 @@ CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int 
     // decoded, into twice its size.
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0; })) {
         const QLatin1StringView text(bytes);
-        parsed = DelimitedText::parse(text, DelimitedText::detectSeparator(text), maxRows, maxColumns);
+        parsed = DelimitedText::parse(text, DelimitedText::detect(text, separatorFor(path)), maxRows, maxColumns);
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8(bytes);
         if (utf8.hasError() || text.contains(QChar::Null))
             throw Exception(QStringLiteral("Файл «%1» не является текстом CSV или TSV в UTF-8").arg(shown(path)));
-        parsed = DelimitedText::parse(text, DelimitedText::detectSeparator(text), maxRows, maxColumns);
+        parsed = DelimitedText::parse(text, DelimitedText::detect(text, separatorFor(path)), maxRows, maxColumns);
     }
     if (parsed.tooLarge)
         throw Exception(QStringLiteral("В файле «%1» больше %2 строк или %3 столбцов")
@@ -103,10 +155,26 @@ CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int 
 
 void write(const QString &path, const CellStore &cells, QRect area)
 {
-    QSaveFile file(path);
     const QByteArray bytes = encode(path, cells, area);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(shown(path), file.errorString()));
+    QSaveFile file(path);
+    // A file the user may write, in a folder that is not theirs, is written
+    // in place: there is nowhere beside it to write a new one.
+    file.setDirectWriteFallback(true);
+    const auto failed = [&] {
+        return Exception(QStringLiteral("Не удалось сохранить файл «%1»: %2").arg(shown(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    // A write cut short (a full disk) says nothing; the write after it names the cause.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
+        if (now <= 0)
+            throw failed();
+        written += now;
+    }
+    if (!file.commit())
+        throw failed();
 }
 
 QByteArray encode(const QString &path, const CellStore &cells, QRect area)

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     constexpr int limit = 8;
-    const DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detectSeparator(text), limit, limit);
+    const DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), limit, limit);
     const CellBlock &block = parsed.block;
     if (block.rows > limit || block.columns > limit || (block.rows > 0) != (block.columns > 0))
         std::abort();
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray latin1 = text.toLatin1();
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; })) {
         const QLatin1StringView bytes(latin1);
-        const DelimitedText::Parsed same = DelimitedText::parse(bytes, DelimitedText::detectSeparator(bytes), limit, limit);
+        const DelimitedText::Parsed same = DelimitedText::parse(bytes, DelimitedText::detect(bytes, u'\t'), limit, limit);
         if (same.tooLarge != parsed.tooLarge || same.block.columns != block.columns || same.block.rows != block.rows
             || !same.block.cells.holds({}, block))
             std::abort();

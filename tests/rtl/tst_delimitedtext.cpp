@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 class tst_DelimitedText : public QObject
 {
     Q_OBJECT
@@ -12,8 +14,8 @@ private slots:
     void readsWhatSpreadsheetsWrite();
     void keepsExactlyThePlainNumbersAsNumbers_data();
     void keepsExactlyThePlainNumbersAsNumbers();
-    void detectsTheSeparator_data();
-    void detectsTheSeparator();
+    void readsTheLinesAsAWholeSay_data();
+    void readsTheLinesAsAWholeSay();
     void quotesFieldsThatAnyReaderCouldSplit_data();
     void quotesFieldsThatAnyReaderCouldSplit();
     void whatIsWrittenReadsBackTheSame_data();
@@ -100,23 +102,65 @@ void tst_DelimitedText::keepsExactlyThePlainNumbersAsNumbers()
     }
 }
 
-void tst_DelimitedText::detectsTheSeparator_data()
+namespace {
+
+Rows detectedAndRead(const QString &text, QChar preferred)
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("separator");
-    QTest::newRow("tab") << "1,5\t2;3" << "\t";
-    QTest::newRow("semicolon over the decimal comma") << "1,5;2" << ";";
-    QTest::newRow("comma") << "1,2" << ",";
-    QTest::newRow("quoted tab does not count") << "\"a\tb\",c" << ",";
-    QTest::newRow("only the first line counts") << "1\n2\t3" << "\t";
-    QTest::newRow("a single column reads as tab-separated") << "1\n2" << "\t";
+    return rowsOf(DelimitedText::parse(text, DelimitedText::detect(text, preferred), 100, 100).block);
 }
 
-void tst_DelimitedText::detectsTheSeparator()
+} // namespace
+
+void tst_DelimitedText::readsTheLinesAsAWholeSay_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("preferred");
+    QTest::addColumn<Rows>("rows");
+    QTest::newRow("tab") << "1,5\t2;3\n4\t5" << "," << Rows{{"1,5", "2;3"}, {"4", "5"}};
+    QTest::newRow("semicolon beside decimal commas") << "1,5;2\n3;4,25" << "\t" << Rows{{"1,5", "2"}, {"3", "4,25"}};
+    QTest::newRow("comma") << "1,2\n3,4" << "\t" << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("a comma CSV with a semicolon in its first row")
+        << "a;b,1,2\n3,4,5" << "," << Rows{{"a;b", "1", "2"}, {"3", "4", "5"}};
+    QTest::newRow("a quote inside an unquoted field") << "5\" screen,10\n1,2" << ","
+                                                       << Rows{{"5\" screen", "10"}, {"1", "2"}};
+    QTest::newRow("quoted tab does not count") << "\"a\tb\",c\n1,2" << "\t" << Rows{{"a\tb", "c"}, {"1", "2"}};
+    QTest::newRow("a tie goes to the comma of a .csv") << "1;2,3\n4;5,6" << "," << Rows{{"1;2", "3"}, {"4;5", "6"}};
+    QTest::newRow("a tie goes to the tab of a .tsv") << "1\t2,3\n4\t5,6" << "\t" << Rows{{"1", "2,3"}, {"4", "5,6"}};
+    QTest::newRow("no even split: the most lines agreeing")
+        << "1;2;3\n4;5;6\n7;8\n9,10" << "," << Rows{{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", ""}, {"9,10", "", ""}};
+    QTest::newRow("blank lines do not spoil an even split") << "1;2,5\n\n3;4" << ","
+                                                              << Rows{{"1", "2,5"}, {"", ""}, {"3", "4"}};
+    QTest::newRow("sep= names the separator") << "sep=;\r\n1,5;2\r\n" << "," << Rows{{"1,5", "2"}};
+    QTest::newRow("sep= after a byte-order mark") << QStringLiteral("\uFEFFsep=|\n1|2") << "," << Rows{{"1", "2"}};
+    QTest::newRow("sep= followed by more is no hint") << "sep=;x\n1" << "," << Rows{{"sep=", "x"}, {"1", ""}};
+    QTest::newRow("numbers apart by spaces, as numpy writes them")
+        << "1 -2 3\n4 5 6\n" << "\t" << Rows{{"1", "-2", "3"}, {"4", "5", "6"}};
+    QTest::newRow("a matrix printed in a terminal")
+        << "   1   -20\n  300  4  \n" << "\t" << Rows{{"1", "-20"}, {"300", "4"}};
+    QTest::newRow("numpy's default format")
+        << "1.000000000000000000e+00 -2.5e-01\n" << "," << Rows{{"1.000000000000000000e+00", "-2.5e-01"}};
+    QTest::newRow("one number on a line keeps every line whole") << "1 2\n3\n" << "\t" << Rows{{"1 2"}, {"3"}};
+    QTest::newRow("words with spaces stay one cell") << "1 apple\n2 pears" << "\t" << Rows{{"1 apple"}, {"2 pears"}};
+    QTest::newRow("a single column") << "1\n2" << "," << Rows{{"1"}, {"2"}};
+}
+
+// Whatever the order of its lines, a text means the same: each row read as before.
+void tst_DelimitedText::readsTheLinesAsAWholeSay()
 {
     QFETCH(QString, text);
-    QFETCH(QString, separator);
-    QCOMPARE(DelimitedText::detectSeparator(text), separator.front());
+    QFETCH(QString, preferred);
+    QFETCH(Rows, rows);
+    QCOMPARE(detectedAndRead(text, preferred.front()), rows);
+
+    if (text.startsWith(QLatin1String("sep=")) || text.startsWith(QChar(0xFEFF)))
+        return;
+    QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() < 2 || text.contains(u'\r') || text.contains(QLatin1String("\n\n")))
+        return;
+    std::reverse(lines.begin(), lines.end());
+    Rows reversed = rows;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(detectedAndRead(lines.join(u'\n'), preferred.front()), reversed);
 }
 
 void tst_DelimitedText::quotesFieldsThatAnyReaderCouldSplit_data()
@@ -132,6 +176,9 @@ void tst_DelimitedText::quotesFieldsThatAnyReaderCouldSplit_data()
     QTest::newRow("quote") << Rows{{"a\"b"}} << "," << "\"a\"\"b\"\r\n";
     QTest::newRow("line break") << Rows{{"a\nb"}} << "\t" << "\"a\nb\"\r\n";
     QTest::newRow("empty") << Rows{{"", ""}} << "," << ",\r\n";
+    QTest::newRow("a first field like a separator hint") << Rows{{"sep=", ""}} << "," << "\"sep=\",\r\n";
+    QTest::newRow("spaces in a single column") << Rows{{"1 2"}} << "\t" << "\"1 2\"\r\n";
+    QTest::newRow("spaces beside other columns") << Rows{{"1 2", "3"}} << "\t" << "1 2\t3\r\n";
 }
 
 void tst_DelimitedText::quotesFieldsThatAnyReaderCouldSplit()
@@ -154,17 +201,19 @@ void tst_DelimitedText::whatIsWrittenReadsBackTheSame_data()
 void tst_DelimitedText::whatIsWrittenReadsBackTheSame()
 {
     QFETCH(QString, separator);
-    const Rows rows{{"1", "", "\"", "a,b;c\td"},
+    const Rows rows{{"sep=;", "", "\"", "a,b;c\td"},
                     {QStringLiteral("\uFEFF"), "\r\n", "\r", " x "},
                     {"", "", "", ""},
                     {"пять", "\"\"", "007", "-0"}};
     QStringList first{QStringLiteral("\uFEFFmark")};
-    for (const Rows &written : {rows, Rows{first}, Rows{{"5"}, {""}}}) {
+    const Rows column{{"1 2"}, {"3 4"}};
+    for (const Rows &written : {rows, Rows{first}, Rows{{"5"}, {""}}, column, Rows{{"sep=,"}}, Rows{{"sep=", ""}}}) {
         const CellBlock block = blockOf(written);
         const QString text = QString::fromUtf8(DelimitedText::write(block.cells, block.area(), separator.front().toLatin1()));
         QCOMPARE(rowsOf(DelimitedText::parse(text, separator.front(), 10, 10).block), written);
-        // Whichever separator a reader finds in it.
-        QCOMPARE(rowsOf(DelimitedText::parse(text, DelimitedText::detectSeparator(text), 10, 10).block), written);
+        // Whichever separator a reader prefers.
+        for (const QChar preferred : {u'\t', u',', u';'})
+            QCOMPARE(detectedAndRead(text, preferred), written);
     }
 }
 

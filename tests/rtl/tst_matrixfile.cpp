@@ -7,7 +7,59 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A writer that changes a file while the program reads it: after each read of
+// the watched file, it appends to it or rewrites it, as the test arms it.
+namespace {
+
+enum class Change { None, AppendOnce, RewriteEveryTime };
+Change change = Change::None;
+dev_t watchedDevice = 0;
+ino_t watchedInode = 0;
+QByteArray appended;
+
+void changeWatched(int descriptor)
+{
+    struct stat status = {};
+    if (change == Change::None || ::fstat(descriptor, &status) != 0 || status.st_dev != watchedDevice
+        || status.st_ino != watchedInode)
+        return;
+    const int writer = ::open(("/proc/self/fd/" + QByteArray::number(descriptor)).constData(),
+                              change == Change::AppendOnce ? O_WRONLY | O_APPEND : O_WRONLY);
+    if (change == Change::AppendOnce) {
+        (void)::write(writer, appended.constData(), static_cast<size_t>(appended.size()));
+        change = Change::None;
+    } else {
+        // Same size, other bytes, a new time of change.
+        struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        (void)::pwrite(writer, "9", 1, 0);
+        (void)::futimens(writer, times);
+    }
+    ::close(writer);
+}
+
+} // namespace
+
+extern "C" ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset)
+{
+    using Pread = ssize_t (*)(int, void *, size_t, off_t);
+    static const auto real = reinterpret_cast<Pread>(::dlsym(RTLD_NEXT, "pread"));
+    const ssize_t got = real(descriptor, buffer, count, offset);
+    changeWatched(descriptor);
+    return got;
+}
 
 class tst_MatrixFile : public QObject
 {
@@ -26,6 +78,10 @@ private slots:
     void refusesWhatIsNotARegularFileAtOnce_data();
     void refusesWhatIsNotARegularFileAtOnce();
     void writesAWholeFileOrNone();
+    void aFailedSaveNamesItsCauseAndLeavesTheOldFileAlone();
+    void savesOverAWritableFileInAFolderItMayNotWrite();
+    void readsAFileThatGrowsWhileReadToItsEnd();
+    void refusesAFileThatKeepsChangingWhileRead();
 
 private:
     static void write(const QString &path, const Rows &rows);
@@ -190,6 +246,123 @@ void tst_MatrixFile::writesAWholeFileOrNone()
     QVERIFY_THROWS_EXCEPTION(Exception, write(nowhere, {{"3"}}));
     QVERIFY(!QFile::exists(nowhere));
     QCOMPARE(rowsOf(MatrixFile::read(path, 10, 10)), (Rows{{"1", "2"}}));
+}
+
+namespace {
+
+// Only the files the test put there.
+QStringList entries(const QTemporaryDir &folder)
+{
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+Rows numbers(int columns, int rows)
+{
+    Rows all(rows, QStringList(columns, QStringLiteral("-1234567")));
+    return all;
+}
+
+} // namespace
+
+// A file system that takes only the first few kilobytes, as a full disk does:
+// the write is cut short, and the next one names the cause.
+void tst_MatrixFile::aFailedSaveNamesItsCauseAndLeavesTheOldFileAlone()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    write(path, {{"1", "2"}});
+    struct rlimit before = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        write(path, numbers(100, 1000));
+    } catch (const Exception &error) {
+        message = error.Message();
+    }
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    const QString failed = QStringLiteral("Не удалось сохранить файл «%1»: ").arg(path);
+    QVERIFY2(message.startsWith(failed), qPrintable(message));
+    const QString cause = message.mid(failed.size());
+    QCOMPARE(cause, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QCOMPARE(rowsOf(MatrixFile::read(path, 10, 10)), (Rows{{"1", "2"}}));
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("m.csv")});
+}
+
+// As a user may write the file, the folder is another's; root, who may write
+// in any folder, saves as nobody.
+void tst_MatrixFile::savesOverAWritableFileInAFolderItMayNotWrite()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    write(path, {{"1", "2"}});
+    const bool root = ::geteuid() == 0;
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), root ? 0755 : 0555), 0);
+    const Rows rows{{"3", "4"}, {"5", "6"}};
+    if (root) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            constexpr uid_t nobody = 65534;
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(2);
+            try {
+                write(path, rows);
+            } catch (const Exception &error) {
+                std::fputs(error.what(), stderr);
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(status, 0);
+    } else {
+        write(path, rows);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
+    QCOMPARE(rowsOf(MatrixFile::read(path, 10, 10)), rows);
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("m.csv")});
+}
+
+namespace {
+
+void watch(const QString &path, Change what)
+{
+    struct stat status = {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+    watchedDevice = status.st_dev;
+    watchedInode = status.st_ino;
+    change = what;
+}
+
+} // namespace
+
+void tst_MatrixFile::readsAFileThatGrowsWhileReadToItsEnd()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    write(path, {{"1", "2"}, {"3", "4"}});
+    appended = "5,6\r\n";
+    watch(path, Change::AppendOnce);
+    const Rows read = rowsOf(MatrixFile::read(path, 10, 10));
+    change = Change::None;
+    QCOMPARE(read, (Rows{{"1", "2"}, {"3", "4"}, {"5", "6"}}));
+}
+
+void tst_MatrixFile::refusesAFileThatKeepsChangingWhileRead()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    write(path, {{"1", "2"}});
+    watch(path, Change::RewriteEveryTime);
+    const QString message = refusal(path);
+    change = Change::None;
+    QCOMPARE(message, QStringLiteral("Файл «%1» менялся, пока его читали: откройте его, когда он будет записан").arg(path));
 }
 
 QTEST_GUILESS_MAIN(tst_MatrixFile)
