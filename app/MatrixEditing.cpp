@@ -1,5 +1,6 @@
 #include "app/MatrixEditing.h"
 
+#include "app/ClipboardTable.h"
 #include "app/WindowHistory.h"
 #include "rtl/DelimitedText.h"
 #include "rtl/Exceptions.h"
@@ -25,6 +26,9 @@
 namespace {
 
 const QString FileFilters = QStringLiteral("CSV (*.csv);;TSV (*.tsv *.txt)");
+// Every matrix file at once first, whatever its format.
+const QString OpenFilters
+    = QStringLiteral("Матрицы (*.csv *.tsv *.txt);;") + FileFilters + QStringLiteral(";;Все файлы (*)");
 // The desktop theme's icon for an action, set when the menu is made.
 constexpr const char *IconName = "iconName";
 
@@ -49,6 +53,15 @@ CellBlock filled(QSize size, const QString &text)
         for (int row = 0; row < size.height(); ++row)
             block.cells.setText(column, row, text);
     return block;
+}
+
+// A cell keeps only what a saved file gives back: no NUL, by which Open tells
+// a file that is no text, and no half of a character, which UTF-8 cannot hold.
+void checkStorable(const QString &text)
+{
+    if (text.contains(QChar::Null) || !text.isValidUtf16())
+        throw Exception(QStringLiteral("В тексте есть нулевой символ (NUL) или неполный символ: ячейка такой текст "
+                                       "не хранит"));
 }
 
 // An action's text that follows the history: "Отменить ввод", or the bare verb.
@@ -157,15 +170,22 @@ QAction *MatrixEditing::addAction(const QString &text, const char *icon, const Q
     return action;
 }
 
-// What a drop brings, read while the drag still holds it.
+// What a drop brings, read while the drag still holds it. A drag that carries
+// addresses is about files, whatever text comes with them.
 MatrixEditing::Dropped MatrixEditing::droppedOn(const TStringGrid *grid, const QMimeData &data, QPoint at)
 {
-    const QList<QUrl> urls = data.urls();
-    if (urls.size() == 1 && urls.front().isLocalFile())
-        return {urls.front().toLocalFile(), {}, {}};
+    if (data.hasUrls()) {
+        const QList<QUrl> urls = data.urls();
+        if (urls.size() == 1 && urls.front().isLocalFile())
+            return {urls.front().toLocalFile(), {}, {}, {}};
+        if (urls.size() > 1)
+            return {{}, {}, {}, QStringLiteral("Перетащите на матрицу один файл: сейчас их %1").arg(urls.size())};
+        return {{}, {}, {}, QStringLiteral("Открыть можно только файл на этом компьютере, а не «%1»")
+                                .arg(urls.front().toDisplayString())};
+    }
     const QPoint cell(grid->columnAt(at.x()), grid->rowAt(at.y()));
     if (data.hasText() && cell.x() >= 0 && cell.y() >= 0)
-        return {{}, data.text(), cell};
+        return {{}, data.text(), cell, {}};
     return {};
 }
 
@@ -180,25 +200,38 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
                                     [watched](const TStringGrid *g) { return g->viewport() == watched; });
     if (grid == window_.grids.end())
         return false;
+    // Taken as a copy whatever the source proposes: a source told of a move
+    // would delete what it dragged.
     if (type != QEvent::Drop) {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (droppedOn(*grid, *drag->mimeData(), drag->position().toPoint()).isEmpty())
+        if (droppedOn(*grid, *drag->mimeData(), drag->position().toPoint()).isEmpty()
+            || !drag->possibleActions().testFlag(Qt::CopyAction)) {
             drag->ignore();
-        else
-            drag->acceptProposedAction();
+        } else {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        }
         return true;
     }
     auto *drop = static_cast<QDropEvent *>(event);
     const Dropped dropped = droppedOn(*grid, *drop->mimeData(), drop->position().toPoint());
     if (dropped.isEmpty())
         return true;
-    drop->acceptProposedAction();
-    // After the drag is over: a refusal's box must not run inside it.
+    // A refused drop takes nothing from its source, and says why.
+    if (dropped.refusal.isEmpty()) {
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+    } else {
+        drop->ignore();
+    }
+    // After the drag is over: a box must not run inside it.
     QMetaObject::invokeMethod(
         this,
         [this, target = *grid, dropped] {
             TApplication::CallHandler([&] {
                 commitTyping();
+                if (!dropped.refusal.isEmpty())
+                    throw Exception(dropped.refusal);
                 if (!dropped.file.isEmpty())
                     openInto(target, dropped.file);
                 else
@@ -251,6 +284,7 @@ void MatrixEditing::typed(TStringGrid *grid, int column, int row, const QString 
 {
     if (grid->Cells(column, row) == text)
         return;
+    checkStorable(text);
     history_->record(QStringLiteral("ввод"), [&] {
         history_->aboutToWrite({grid}, QRect(column, row, 1, 1));
         grid->setCells(column, row, text);
@@ -269,18 +303,23 @@ void MatrixEditing::resizeTo(QSize size) const
 }
 
 // Tab-separated lines, every one ended, as spreadsheets put them on the
-// clipboard: a block whose last row is empty keeps that row.
+// clipboard: a block whose last row is empty keeps that row. Beside them, for
+// spreadsheets, the same cells as an HTML table.
 void MatrixEditing::copy()
 {
     const QRect selection = grid_->Selection();
     if (!selection.isNull())
-        QGuiApplication::clipboard()->setText(
-            QString::fromUtf8(DelimitedText::write(grid_->cellStore(), selection, '\t', "\n")));
+        QGuiApplication::clipboard()->setMimeData(new ClipboardTable::Copied(
+            QString::fromUtf8(DelimitedText::write(grid_->cellStore(), selection, '\t', "\n"))));
 }
 
 void MatrixEditing::paste()
 {
-    pasteInto(grid_, grid_->Selection(), QGuiApplication::clipboard()->text());
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    const QString text = data != nullptr ? ClipboardTable::pastable(*data) : QString();
+    if (text.isEmpty())
+        throw Exception(QStringLiteral("В буфере обмена нет ничего, что можно вставить в матрицу"));
+    pasteInto(grid_, grid_->Selection(), text);
 }
 
 // A block goes in at the selection's top-left cell and grows the matrices to
@@ -289,8 +328,9 @@ void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString 
 {
     if (selection.isNull() || text.isEmpty())
         return;
-    DelimitedText::Parsed parsed
-        = DelimitedText::parse(text, u'\t', MaxCount - selection.top(), MaxCount - selection.left());
+    checkStorable(text);
+    DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'),
+                                                        MaxCount - selection.top(), MaxCount - selection.left());
     if (parsed.tooLarge)
         throw Exception(QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше %1 столбцов "
                                        "и %1 строк")
@@ -343,8 +383,7 @@ void MatrixEditing::takeKeyboardBack()
 void MatrixEditing::open()
 {
     TStringGrid *grid = grid_;
-    const QString path = QFileDialog::getOpenFileName(form_, QStringLiteral("Открыть матрицу"), folder_,
-                                                      FileFilters + QStringLiteral(";;Все файлы (*)"));
+    const QString path = QFileDialog::getOpenFileName(form_, QStringLiteral("Открыть матрицу"), folder_, OpenFilters);
     takeKeyboardBack();
     if (!path.isEmpty())
         openInto(grid, path);

@@ -34,13 +34,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A local file, or a text and the cell it was dropped on.
+    // A local file, or a text and the cell it was dropped on, or why the drop is refused.
     struct Dropped
     {
         QString file;
         QString text;
         QPoint cell;
-        [[nodiscard]] bool isEmpty() const { return file.isEmpty() && text.isEmpty(); }
+        QString refusal;
+        [[nodiscard]] bool isEmpty() const { return file.isEmpty() && text.isEmpty() && refusal.isEmpty(); }
     };
     [[nodiscard]] static Dropped droppedOn(const TStringGrid *grid, const QMimeData &data, QPoint at);
 

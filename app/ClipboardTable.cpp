@@ -1,0 +1,123 @@
+#include "app/ClipboardTable.h"
+
+#include "rtl/DelimitedText.h"
+
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <limits>
+
+namespace ClipboardTable {
+
+namespace {
+
+const QString Html = QStringLiteral("text/html");
+
+QByteArray htmlOf(const CellBlock &block)
+{
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
+    for (int row = 0; row < block.rows; ++row) {
+        html += QLatin1String("<tr>");
+        for (int column = 0; column < block.columns; ++column) {
+            QString cell = block.cells.text(column, row).toHtmlEscaped();
+            cell.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+            cell.replace(u'\n', QLatin1String("<br>"));
+            cell.replace(u'\r', QLatin1String("<br>"));
+            html += QLatin1String("<td>") + cell + QLatin1String("</td>");
+        }
+        html += QLatin1String("</tr>");
+    }
+    html += QLatin1String("</table></body></html>");
+    return html.toUtf8();
+}
+
+QTextTable *firstTable(QTextFrame *frame)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            return table;
+        if (QTextTable *inner = firstTable(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The table's cells as tab-separated text, each cell once where it spans several.
+QString textOfTable(const QTextTable &table)
+{
+    CellBlock block{table.columns(), table.rows(), {}};
+    block.cells.reserve(block.columns, block.rows);
+    for (int row = 0; row < block.rows; ++row) {
+        for (int column = 0; column < block.columns; ++column) {
+            const QTextTableCell cell = table.cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            QTextCursor text = cell.firstCursorPosition();
+            text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            QString shown = text.selectedText();
+            shown.replace(QChar::ParagraphSeparator, u'\n');
+            shown.replace(QChar::LineSeparator, u'\n');
+            block.cells.setText(column, row, shown);
+        }
+    }
+    return QString::fromUtf8(DelimitedText::write(block.cells, block.area(), '\t', "\n"));
+}
+
+} // namespace
+
+Copied::Copied(const QString &tabSeparated)
+{
+    setText(tabSeparated);
+}
+
+QStringList Copied::formats() const
+{
+    return QMimeData::formats() << Html;
+}
+
+bool Copied::hasFormat(const QString &type) const
+{
+    return type == Html || QMimeData::hasFormat(type);
+}
+
+QVariant Copied::retrieveData(const QString &type, QMetaType preferred) const
+{
+    if (type != Html)
+        return QMimeData::retrieveData(type, preferred);
+    if (html_.isNull()) {
+        constexpr int unlimited = std::numeric_limits<int>::max();
+        html_ = htmlOf(DelimitedText::parse(text(), u'\t', unlimited, unlimited).block);
+    }
+    if (preferred.id() == QMetaType::QString)
+        return QString::fromUtf8(html_);
+    return html_;
+}
+
+QString pastable(const QMimeData &data)
+{
+    if (data.hasText() && !data.text().isEmpty())
+        return data.text();
+    QTextDocument document;
+    if (data.hasHtml()) {
+        document.setHtml(data.html());
+        if (const QTextTable *table = firstTable(document.rootFrame()))
+            return textOfTable(*table);
+    }
+    const QLatin1StringView plain("text/plain;charset=");
+    for (const QString &type : data.formats()) {
+        if (!type.startsWith(plain, Qt::CaseInsensitive))
+            continue;
+        QStringDecoder decoder(QStringView(type).sliced(plain.size()).toString().toLatin1().constData());
+        if (!decoder.isValid())
+            continue;
+        const QString text = decoder(data.data(type));
+        if (!decoder.hasError() && !text.isEmpty())
+            return text;
+    }
+    return data.hasHtml() ? document.toPlainText() : QString();
+}
+
+} // namespace ClipboardTable
