@@ -18,6 +18,7 @@ const QString Html = QStringLiteral("text/html");
 
 QByteArray htmlOf(const CellBlock &block)
 {
+    // Spaces and tabs kept as they are, as cells hold them.
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
     for (int row = 0; row < block.rows; ++row) {
         html += QLatin1String("<tr>");
@@ -26,7 +27,7 @@ QByteArray htmlOf(const CellBlock &block)
             cell.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
             cell.replace(u'\n', QLatin1String("<br>"));
             cell.replace(u'\r', QLatin1String("<br>"));
-            html += QLatin1String("<td>") + cell + QLatin1String("</td>");
+            html += QLatin1String("<td style=\"white-space:pre\">") + cell + QLatin1String("</td>");
         }
         html += QLatin1String("</tr>");
     }

@@ -58,6 +58,11 @@ private slots:
     void aDroppedFileOpensAsOpenDoes();
     void droppedTextPastesAtTheCellUnderThePointer();
     void theSumGridTakesNoDrop();
+    void copyOffersATableThatPastesAsTheSameCells();
+    void pasteTakesWhatTheClipboardOffers_data();
+    void pasteTakesWhatTheClipboardOffers();
+    void refusesWhatNoCellCanTake_data();
+    void refusesWhatNoCellCanTake();
 
 private:
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
@@ -488,6 +493,8 @@ void tst_MatrixEditing::savedMatrixOpensAgainTheSame()
         const FileDialogAnswerer answer(path);
         press(grid(2), QKeySequence::Open);
         QCOMPARE(answer.titles(), QStringList{"Открыть матрицу"});
+        // Whichever format was saved, it is listed at once.
+        QCOMPARE(answer.filters(), QStringList{"Матрицы (*.csv *.tsv *.txt)"});
     }
     QCOMPARE(boxes_->takeTexts(), QStringList());
     QCOMPARE(shown(grid(2)), matrix);
@@ -708,6 +715,110 @@ void tst_MatrixEditing::theSumGridTakesNoDrop()
     QVERIFY(!drop(grid(3), fileData(path), {0, 0}));
     QCoreApplication::processEvents();
     // cppcheck-suppress knownConditionTrueFalse ; a drop taken would have changed the window
+    QCOMPARE(windowState(), before);
+    QVERIFY(!form_->findChild<WindowHistory *>()->stack()->canUndo());
+}
+
+// Spreadsheets take the table rather than the text; either way the same cells arrive.
+void tst_MatrixEditing::copyOffersATableThatPastesAsTheSameCells()
+{
+    const Texts matrix{{"1", "a\tb", "<b>&amp;"}, {"line\nbreak", "", "-7"}};
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            grid(1)->setCells(column, row, matrix[row][column]);
+    selectBlock(grid(1), QRect(0, 0, 3, 2));
+    press(grid(1), QKeySequence::Copy);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied->formats().contains(QStringLiteral("text/plain")));
+    QVERIFY(copied->formats().contains(QStringLiteral("text/html")));
+
+    auto *tableOnly = new QMimeData;
+    tableOnly->setData(QStringLiteral("text/html"), copied->data(QStringLiteral("text/html")));
+    QGuiApplication::clipboard()->setMimeData(tableOnly);
+    selectBlock(grid(2), QRect(1, 1, 1, 1));
+    press(grid(2), QKeySequence::Paste);
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(shown(grid(2)).mid(1, 2), (Texts{{"", "1", "a\tb", "<b>&amp;", ""}, {"", "line\nbreak", "", "-7", ""}}));
+}
+
+void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<Texts>("rows"); // the top-left 2 x 2 cells afterwards
+
+    QTest::newRow("an HTML table only")
+        << "text/html" << QByteArray("<table><tr><td>1</td><td>x y</td></tr><tr><td>3</td><td>4</td></tr></table>")
+        << Texts{{"1", "x y"}, {"3", "4"}};
+    QTest::newRow("HTML with no table") << "text/html" << QByteArray("<p><b>42</b></p>") << Texts{{"42", ""}, {"", ""}};
+    const QString utf16 = QStringLiteral("\uFEFF5\tпять\n6\t7");
+    QTest::newRow("text in UTF-16 only")
+        << "text/plain;charset=utf-16"
+        << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2) << Texts{{"5", "пять"}, {"6", "7"}};
+    QTest::newRow("numbers apart by spaces") << "text/plain" << QByteArray(" 1  -2\n 3   4\n") << Texts{{"1", "-2"}, {"3", "4"}};
+    QTest::newRow("a comma CSV with a semicolon in a cell")
+        << "text/plain" << QByteArray("a;b,1\n3,4\n") << Texts{{"a;b", "1"}, {"3", "4"}};
+    QTest::newRow("sep= names the separator") << "text/plain" << QByteArray("sep=;\n1,5;2\n3;4")
+                                              << Texts{{"1,5", "2"}, {"3", "4"}};
+}
+
+void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, data);
+    QFETCH(Texts, rows);
+    auto *offered = new QMimeData;
+    offered->setData(type, data);
+    QGuiApplication::clipboard()->setMimeData(offered);
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE((Texts{shown(grid(1)).at(0).mid(0, 2), shown(grid(1)).at(1).mid(0, 2)}), rows);
+}
+
+void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("message");
+
+    const QString nothing = QStringLiteral("В буфере обмена нет ничего, что можно вставить в матрицу.");
+    const QString nul = QStringLiteral("В тексте есть нулевой символ (NUL) или неполный символ: ячейка такой текст не хранит.");
+    QTest::newRow("a picture pasted") << "paste" << "image/png" << QByteArray("\x89PNG") << nothing;
+    QTest::newRow("an empty clipboard pasted") << "paste" << "text/plain" << QByteArray() << nothing;
+    // Open refuses a file holding one, so no cell may hold one to save.
+    QTest::newRow("a NUL pasted") << "paste" << "text/plain" << QByteArray("1\t2\0003", 5) << nul;
+    QTest::newRow("a NUL dropped") << "drop" << "text/plain" << QByteArray("7\0", 2) << nul;
+    QTest::newRow("two files dropped") << "drop" << "text/uri-list"
+                                       << QByteArray("file:///tmp/a.csv\r\nfile:///tmp/b.csv\r\n")
+                                       << QStringLiteral("Перетащите на матрицу один файл: сейчас их 2.");
+    QTest::newRow("a web address dropped") << "drop" << "text/uri-list" << QByteArray("https://example.org/m.csv\r\n")
+                                           << QStringLiteral("Открыть можно только файл на этом компьютере, а не "
+                                                             "«https://example.org/m.csv».");
+}
+
+// The box says why, and the window and its history stay as they were.
+void tst_MatrixEditing::refusesWhatNoCellCanTake()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    const QStringList before = windowState();
+    auto *offered = new QMimeData;
+    offered->setData(type, data);
+    if (type == QLatin1String("text/uri-list"))
+        offered->setText(QString::fromLatin1(data)); // as file managers add it
+    if (how == QLatin1String("drop")) {
+        (void)drop(grid(1), offered, {1, 1});
+    } else {
+        QGuiApplication::clipboard()->setMimeData(offered);
+        selectBlock(grid(1), QRect(0, 0, 1, 1));
+        press(grid(1), QKeySequence::Paste);
+    }
+    QTRY_VERIFY(!boxes_->boxes().isEmpty());
+    QCOMPARE(boxes_->takeTexts(), QStringList{message});
     QCOMPARE(windowState(), before);
     QVERIFY(!form_->findChild<WindowHistory *>()->stack()->canUndo());
 }

@@ -16,6 +16,7 @@ void FileDialogAnswerer::answerOpenDialog()
     if (dialog == nullptr || !dialog->isVisible())
         return;
     titles_ << dialog->windowTitle();
+    filters_ << dialog->selectedNameFilter();
     dialog->selectFile(path_);
     // As its Open or Save button does.
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);

@@ -14,6 +14,8 @@ public:
     explicit FileDialogAnswerer(QString path);
 
     [[nodiscard]] const QStringList &titles() const { return titles_; }
+    // Each dialog's filter as it opened.
+    [[nodiscard]] const QStringList &filters() const { return filters_; }
 
 private:
     void answerOpenDialog();
@@ -21,4 +23,5 @@ private:
     QString path_;
     QTimer poll_;
     QStringList titles_;
+    QStringList filters_;
 };
