@@ -81,7 +81,11 @@ std::int32_t StrToInt(const QString &text)
 {
     if (const auto value = parse(text))
         return *value;
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    // A box laid out around a million characters would hold the window for
+    // minutes; a long text is named by its beginning.
+    constexpr qsizetype quoted = 200;
+    const QString named = text.size() > quoted ? text.left(quoted) + QStringLiteral("…") : text;
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(named));
 }
 
 QString IntToStr(std::int32_t value)

@@ -7,7 +7,8 @@
 // Reads a 32-bit integer: leading spaces, one optional sign, then decimal digits
 // or a hexadecimal number after "$", "x", "X", "0x" or "0X"; nothing may follow.
 // Hexadecimal up to FFFFFFFF is a two's-complement bit pattern.
-// Throws EConvertError "'<text>' is not a valid integer value" otherwise.
+// Throws EConvertError "'<text>' is not a valid integer value" otherwise; a
+// text past 200 characters is named by those and "…".
 [[nodiscard]] std::int32_t StrToInt(const QString &text);
 
 // Plain decimal: digits, a leading "-" when negative, no padding or grouping.

@@ -36,6 +36,15 @@ QWidget *StringGridDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     return created;
 }
 
+// Typing replaces the text, so the editor starts empty, however long the text was.
+void StringGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor); line != nullptr && entry_)
+        line->clear();
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
+}
+
 bool StringGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                    const QModelIndex &index)
 {
@@ -48,8 +57,15 @@ bool StringGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view).width() - 2 * margin;
     QString tip = index.data(Qt::ToolTipRole).toString();
-    if (cell.fontMetrics.horizontalAdvance(cell.text) > room)
-        tip += QStringLiteral(": ") + cell.text;
+    const QString whole = index.data(Qt::EditRole).toString();
+    if (cell.text.size() < whole.size() || cell.fontMetrics.horizontalAdvance(cell.text) > room) {
+        // A tip is laid out whole, some 24 µs a character: a long text gives its beginning and its length.
+        tip += QStringLiteral(": ");
+        if (whole.size() > TipCharacters)
+            tip += whole.left(TipCharacters) + QStringLiteral("… (всего знаков: %1)").arg(whole.size());
+        else
+            tip += whole;
+    }
     QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
     return true;
 }

@@ -23,8 +23,15 @@ public:
     // Keeps what the open editor holds and closes it.
     void commitAndClose();
 
+    // The most a tooltip gives of a cell's text.
+    static constexpr qsizetype TipCharacters = 200;
+    // The longest text a cell editor holds, as QLineEdit keeps it by default.
+    static constexpr qsizetype EditorCharacters = 32767;
+
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    // A cell's tooltip names its place, and gives its text whole when the cell cuts it short.
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    // A cell's tooltip names its place, and gives its text when the cell cuts
+    // it short: whole, or a long text's beginning and its length.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 

@@ -6,6 +6,19 @@ namespace {
 
 constexpr int DefaultCount = 5;
 
+// Painting lays out every character it is handed, some 2 µs each on every
+// repaint; a 64-pixel cell shows a few dozen at most and elides the rest the
+// same way whether it is handed this many or a million.
+constexpr qsizetype ShownCharacters = 256;
+
+QString shownPart(QString text)
+{
+    if (text.size() <= ShownCharacters)
+        return text;
+    const qsizetype cut = text.at(ShownCharacters - 1).isHighSurrogate() ? ShownCharacters - 1 : ShownCharacters;
+    return QStringView(text).left(cut).toString();
+}
+
 } // namespace
 
 StringGridModel::StringGridModel(QObject *parent)
@@ -30,7 +43,9 @@ QVariant StringGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::DisplayRole)
+        return shownPart(store_.text(index.column(), index.row()));
+    if (role == Qt::EditRole)
         return store_.text(index.column(), index.row());
     // Where the pointer is, in a matrix too big to count cells by eye.
     if (role == Qt::ToolTipRole)

@@ -9,6 +9,8 @@
 
 // The cells a grid shows: its visible size over a store that also keeps the
 // texts of hidden cells. Texts are made only for the cells the view asks for.
+// A cell's display text is the beginning of a long text, as much as any cell
+// can show; its edit text is the whole.
 class StringGridModel final : public QAbstractTableModel
 {
 public:

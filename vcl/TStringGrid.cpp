@@ -1,6 +1,7 @@
 #include "vcl/TStringGrid.h"
 
 #include "vcl/StringGridDelegate.h"
+#include "vcl/TApplication.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -209,6 +210,19 @@ void TStringGrid::ScrollTogether(TStringGrid *one, TStringGrid *other)
 bool TStringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool entry = trigger == AnyKeyPressed;
+    // An editor holds only so much: a longer text opened in place would come
+    // back cut short. Typing still replaces it.
+    const bool inPlace = trigger == DoubleClicked || trigger == EditKeyPressed || trigger == SelectedClicked;
+    if (inPlace && editTriggers().testFlag(trigger) && index.isValid()) {
+        const qsizetype length = model_->text(index.column(), index.row()).size();
+        if (length > StringGridDelegate::EditorCharacters) {
+            TApplication::ShowException(QStringLiteral("Текст ячейки слишком длинный, чтобы править его на месте "
+                                                       "(всего знаков: %1): его можно заменить, начав ввод, "
+                                                       "скопировать или вырезать")
+                                            .arg(length));
+            return false;
+        }
+    }
     if (trigger != NoEditTriggers && trigger != CurrentChanged)
         delegate_->setEntry(entry);
     const bool opened = QTableView::edit(index, trigger, event);

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -63,6 +65,7 @@ private slots:
     void pasteTakesWhatTheClipboardOffers();
     void refusesWhatNoCellCanTake_data();
     void refusesWhatNoCellCanTake();
+    void aLongCellIsKeptWholeAndShownByItsBeginning();
 
 private:
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
@@ -821,6 +824,63 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake()
     QCOMPARE(boxes_->takeTexts(), QStringList{message});
     QCOMPARE(windowState(), before);
     QVERIFY(!form_->findChild<WindowHistory *>()->stack()->canUndo());
+}
+
+// Painting, the tooltip and the error box look at no more of a text than they
+// can show, while copy, save and undo give it back whole.
+void tst_MatrixEditing::aLongCellIsKeptWholeAndShownByItsBeginning()
+{
+    const QString digits = QStringLiteral("1234567890").repeated(100'000);
+    QGuiApplication::clipboard()->setText(digits);
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+    QCOMPARE(grid(1)->Cells(0, 0), digits);
+    const QModelIndex cell = grid(1)->model()->index(0, 0);
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(), digits.left(256));
+
+    const QPoint at = grid(1)->visualRect(cell).center();
+    QHelpEvent hover(QEvent::ToolTip, at, grid(1)->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid(1)->viewport(), &hover);
+    QCOMPARE(QToolTip::text(), QStringLiteral("Строка 1, столбец 1: ") + digits.left(200)
+                                   + QStringLiteral("… (всего знаков: 1000000)"));
+    QToolTip::hideText();
+
+    // It cannot be opened in place; typing replaces it.
+    QTest::keyClick(grid(1), Qt::Key_F2);
+    QCOMPARE(boxes_->takeTexts(), QStringList{QStringLiteral(
+                                          "Текст ячейки слишком длинный, чтобы править его на месте (всего знаков: "
+                                          "1000000): его можно заменить, начав ввод, скопировать или вырезать.")});
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(grid(1)->Cells(0, 0), digits);
+
+    enterCounts(QStringLiteral("1"), QStringLiteral("1"));
+    tick(false, true);
+    calculate();
+    QCOMPARE(boxes_->takeTexts(), QStringList{"'" + digits.left(200) + "…' is not a valid integer value."});
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("long.csv"));
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    }
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(2), QKeySequence::Open);
+    }
+    QCOMPARE(grid(2)->Cells(0, 0), digits);
+
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence::Cut);
+    QCOMPARE(grid(1)->Cells(0, 0), QString());
+    QCOMPARE(QGuiApplication::clipboard()->text(), digits + u'\n');
+    press(grid(1), QKeySequence::Undo);
+    QCOMPARE(grid(1)->Cells(0, 0), digits);
+
+    grid(1)->setFocus();
+    QTest::keyClicks(grid(1), QStringLiteral("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(grid(1)->Cells(0, 0), QStringLiteral("5"));
 }
 
 APPLICATION_TEST_MAIN(tst_MatrixEditing)

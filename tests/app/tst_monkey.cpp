@@ -64,7 +64,9 @@ using Block = QList<QStringList>; // rows of cell texts
 }
 
 // Tab-separated lines, every one ended; fields that hold a separator of any
-// kind, a quote or a line break quoted, as any spreadsheet reads them.
+// kind, a quote or a line break quoted, as any spreadsheet reads them, and so
+// are a first field like a separator hint and, in a single column, a field
+// with a space, which could be taken for numbers apart by spaces.
 QString delimited(const Block &block, QChar separator, const QString &lineEnd)
 {
     QString text;
@@ -72,7 +74,8 @@ QString delimited(const Block &block, QChar separator, const QString &lineEnd)
         QStringList fields;
         for (QString field : row) {
             static const QRegularExpression special(QStringLiteral("[\t,;\"\r\n]"));
-            if (field.contains(special))
+            if (field.contains(special) || (text.isEmpty() && fields.isEmpty() && field.startsWith(QLatin1String("sep=")))
+                || (row.size() == 1 && field.contains(u' ')))
                 field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
             fields << field;
         }
