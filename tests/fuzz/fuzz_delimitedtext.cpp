@@ -1,11 +1,16 @@
-// Whatever text arrives (a clipboard, a file), reading it as TSV or CSV must
-// not crash and must keep to its limits; the cells read, saved as the program
-// saves a .csv and a .tsv file and opened again as it opens one, must come
-// back the same, every text that is not a plain number character for character;
-// ASCII read as it lies must give what it gives decoded.
+// The product's paths for matrices in and out, both ways:
+// - whatever text arrives (a clipboard, a file) reads as TSV or CSV without a
+//   crash and within its limits, ASCII read as it lies as it reads decoded;
+// - whatever bytes Open reads give a matrix or a refusal that names the file;
+// - any cells (no NUL, which no cell takes), saved as Save writes a .csv, .tsv
+//   or .txt and opened as Open reads it, come back the same, each text that is
+//   not a plain number character for character.
 
 #include "rtl/DelimitedText.h"
+#include "rtl/Exceptions.h"
 #include "rtl/MatrixFile.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,22 +18,16 @@
 #include <cstring>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
-    // Half the inputs as UTF-8, half as raw UTF-16, so every code unit is reachable.
-    QString text;
-    if (size > 0 && (data[0] & 1) != 0) {
-        text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
-    } else if (size > 0) {
-        std::u16string raw((size - 1) / 2, u'\0');
-        std::memcpy(raw.data(), data + 1, raw.size() * sizeof(char16_t));
-        text = QString::fromStdU16String(raw);
-    }
+namespace {
 
-    constexpr int limit = 8;
-    const DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), limit, limit);
+constexpr int Limit = 8;
+const char *const Names[] = {"m.csv", "m.tsv", "m.txt"};
+
+void readsWithinItsLimits(const QString &text)
+{
+    const DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), Limit, Limit);
     const CellBlock &block = parsed.block;
-    if (block.rows > limit || block.columns > limit || (block.rows > 0) != (block.columns > 0))
+    if (block.rows > Limit || block.columns > Limit || (block.rows > 0) != (block.columns > 0))
         std::abort();
     if (parsed.tooLarge && block.rows != 0)
         std::abort();
@@ -37,27 +36,92 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray latin1 = text.toLatin1();
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; })) {
         const QLatin1StringView bytes(latin1);
-        const DelimitedText::Parsed same = DelimitedText::parse(bytes, DelimitedText::detect(bytes, u'\t'), limit, limit);
+        const DelimitedText::Parsed same = DelimitedText::parse(bytes, DelimitedText::detect(bytes, u'\t'), Limit, Limit);
         if (same.tooLarge != parsed.tooLarge || same.block.columns != block.columns || same.block.rows != block.rows
             || !same.block.cells.holds({}, block))
             std::abort();
     }
+}
 
-    // A file holds UTF-8 text: a lone surrogate cannot be written, and the
-    // reader refuses a NUL as no text at all.
-    if (!text.isValidUtf16() || text.contains(QChar::Null))
-        return 0;
-    for (const char *name : {"m.csv", "m.tsv"}) {
+void opensOrRefusesByName(const QByteArray &bytes)
+{
+    for (const char *name : Names) {
         const QString path = QString::fromLatin1(name);
         try {
-            const CellBlock again = MatrixFile::decode(path, MatrixFile::encode(path, block.cells, block.area()), limit, limit);
-            // A block of no cells saves as an empty file, which opens as nothing.
-            if (block.rows > 0
+            const CellBlock block = MatrixFile::decode(path, bytes, Limit, Limit);
+            if (block.rows > Limit || block.columns > Limit)
+                std::abort();
+        } catch (const Exception &refusal) {
+            if (!refusal.Message().contains(u'«' + path + u'»'))
+                std::abort();
+        }
+    }
+}
+
+// Cells from the text: a unit separator (0x1F) between cells, a record
+// separator (0x1E) between rows, as many columns as the widest row.
+CellBlock cellsOf(const QString &text)
+{
+    CellBlock block;
+    const QStringList rows = text.split(QChar(0x1E));
+    for (const QString &row : rows) {
+        const QStringList cells = row.split(QChar(0x1F));
+        block.columns = std::max(block.columns, static_cast<int>(cells.size()));
+        for (int column = 0; column < cells.size(); ++column)
+            block.cells.setText(column, block.rows, cells.at(column));
+        ++block.rows;
+    }
+    return block;
+}
+
+void savedCellsOpenTheSame(const CellBlock &block)
+{
+    for (const char *name : Names) {
+        const QString path = QString::fromLatin1(name);
+        try {
+            const CellBlock again = MatrixFile::decode(path, MatrixFile::encode(path, block.cells, block.area()),
+                                                       1000, 1000);
+            // A single empty cell saves as an empty line, which opens as nothing.
+            const bool nothing = again.rows == 0 && block.rows == 1 && block.columns == 1
+                                 && block.cells.text(0, 0).isEmpty();
+            if (!nothing
                 && (again.columns != block.columns || again.rows != block.rows || !again.cells.holds({}, block)))
                 std::abort();
         } catch (...) {
             std::abort();
         }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    opensOrRefusesByName(bytes);
+
+    // Half the inputs as UTF-8, half as raw UTF-16, so every code unit is reachable.
+    QString text;
+    if ((data[0] & 1) != 0) {
+        text = QString::fromUtf8(bytes);
+    } else {
+        std::u16string raw((size - 1) / 2, u'\0');
+        std::memcpy(raw.data(), data + 1, raw.size() * sizeof(char16_t));
+        text = QString::fromStdU16String(raw);
+    }
+    readsWithinItsLimits(text);
+
+    // A file holds UTF-8 text: a lone surrogate cannot be written, and no cell takes a NUL.
+    if (!text.isValidUtf16() || text.contains(QChar::Null))
+        return 0;
+    if ((data[0] & 2) != 0) {
+        savedCellsOpenTheSame(cellsOf(text));
+    } else {
+        const CellBlock read = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), Limit, Limit).block;
+        if (read.rows > 0)
+            savedCellsOpenTheSame(read);
     }
     return 0;
 }
