@@ -306,9 +306,12 @@ template <class View>
                 ++i;
             if (i == text.size() || isLineEnd(text[i]))
                 break;
+            // No number a tool prints is longer; a long run is no matrix of numbers.
+            constexpr qsizetype longest = 64;
             const qsizetype from = i;
             while (i < text.size() && QChar(text[i]) != u' ' && !isLineEnd(text[i]))
-                ++i;
+                if (++i - from > longest)
+                    return false;
             if (!isDecimal(text.sliced(from, i - from)))
                 return false;
             ++numbers;

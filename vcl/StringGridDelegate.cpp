@@ -59,12 +59,12 @@ bool StringGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     QString tip = index.data(Qt::ToolTipRole).toString();
     const QString whole = index.data(Qt::EditRole).toString();
     if (cell.text.size() < whole.size() || cell.fontMetrics.horizontalAdvance(cell.text) > room) {
-        // A tip is laid out whole, some 24 µs a character: a long text gives its beginning and its length.
-        tip += QStringLiteral(": ");
+        // A tip is laid out whole, some 24 µs a character: a long text gives
+        // its length, where the screen's edge cannot cut it off, and its beginning.
         if (whole.size() > TipCharacters)
-            tip += whole.left(TipCharacters) + QStringLiteral("… (всего знаков: %1)").arg(whole.size());
+            tip += QStringLiteral(" (знаков: %1): ").arg(whole.size()) + whole.left(TipCharacters) + u'…';
         else
-            tip += whole;
+            tip += QStringLiteral(": ") + whole;
     }
     QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
     return true;

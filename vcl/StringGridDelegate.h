@@ -24,14 +24,14 @@ public:
     void commitAndClose();
 
     // The most a tooltip gives of a cell's text.
-    static constexpr qsizetype TipCharacters = 200;
+    static constexpr qsizetype TipCharacters = 100;
     // The longest text a cell editor holds, as QLineEdit keeps it by default.
     static constexpr qsizetype EditorCharacters = 32767;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     // A cell's tooltip names its place, and gives its text when the cell cuts
-    // it short: whole, or a long text's beginning and its length.
+    // it short: whole, or a long text's length and beginning.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 

@@ -613,6 +613,8 @@ void tst_MatrixEditing::aRefusedFileChangesNothing_data()
     const QList<std::tuple<const char *, QByteArray, const char *>> cases{
         {"not text", QByteArray("1,2\0\x01\x02", 7), "Файл «%1» не является текстом CSV или TSV в UTF-8."},
         {"not UTF-8", QByteArray("1,\xFF\xFE"), "Файл «%1» не является текстом CSV или TSV в UTF-8."},
+        {"a NUL among numbers", QByteArray("1,2,3,4,5\0,6,7,8,9,10\r\n", 22),
+         "Файл «%1» не является текстом CSV или TSV в UTF-8."},
         {"1001 rows", QByteArray("1\r\n").repeated(1001), "В файле «%1» больше 1000 строк или 1000 столбцов."},
     };
     for (const auto &[name, content, message] : cases) {
@@ -841,8 +843,7 @@ void tst_MatrixEditing::aLongCellIsKeptWholeAndShownByItsBeginning()
     const QPoint at = grid(1)->visualRect(cell).center();
     QHelpEvent hover(QEvent::ToolTip, at, grid(1)->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(grid(1)->viewport(), &hover);
-    QCOMPARE(QToolTip::text(), QStringLiteral("Строка 1, столбец 1: ") + digits.left(200)
-                                   + QStringLiteral("… (всего знаков: 1000000)"));
+    QCOMPARE(QToolTip::text(), QStringLiteral("Строка 1, столбец 1 (знаков: 1000000): ") + digits.left(100) + u'…');
     QToolTip::hideText();
 
     // It cannot be opened in place; typing replaces it.
