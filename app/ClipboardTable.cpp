@@ -114,7 +114,7 @@ QString pastable(const QMimeData &data)
         QStringDecoder decoder(QStringView(type).sliced(plain.size()).toString().toLatin1().constData());
         if (!decoder.isValid())
             continue;
-        const QString text = decoder(data.data(type));
+        QString text = decoder(data.data(type));
         if (!decoder.hasError() && !text.isEmpty())
             return text;
     }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <limits>
 #include <optional>
@@ -24,6 +25,13 @@ constexpr QLatin1StringView SepHint("sep=");
 [[nodiscard]] bool isLineEnd(QChar c)
 {
     return c == u'\n' || c == u'\r';
+}
+
+// How much of the text the line end at `i` takes: CR LF is one line end.
+template <class View>
+[[nodiscard]] qsizetype lineEndLength(View text, qsizetype i)
+{
+    return QChar(text[i]) == u'\r' && i + 1 < text.size() && QChar(text[i + 1]) == u'\n' ? 2 : 1;
 }
 
 // A field's text: a piece of the input where it can be, a copy only where the
@@ -190,23 +198,22 @@ bool readFields(View text, const Format &format, int maxRows, int maxColumns, Ta
         column = 0;
         return true;
     };
+    const QChar fieldEnd = spaced ? QChar(u' ') : separator;
     for (qsizetype i = format.start; i < text.size(); ++i) {
         const QChar c = text[i];
         bool fits = true;
         if (spaced && c == u' ') {
-            if (started)
-                fits = endField();
+            fits = !started || endField();
         } else if (c == Quote && !started) {
             started = true;
             i = readQuoted(text, i + 1, field);
         } else if (c == separator) {
             fits = endField();
         } else if (isLineEnd(c)) {
-            if (c == u'\r' && i + 1 < text.size() && QChar(text[i + 1]) == u'\n')
-                ++i;
+            i += lineEndLength(text, i) - 1;
             fits = endRow();
         } else {
-            i = readUnquoted(text, i, spaced ? QChar(u' ') : separator, field, !started) - 1;
+            i = readUnquoted(text, i, fieldEnd, field, !started) - 1;
             started = true;
         }
         if (!fits)
@@ -292,6 +299,29 @@ template <class View>
     return i == token.size();
 }
 
+// How many numbers apart by spaces the line from `i` holds, moving `i` to its
+// end; -1 when it holds anything else.
+template <class View>
+[[nodiscard]] int spacedNumbersOnLine(View text, qsizetype &i)
+{
+    // No number a tool prints is longer; a long run is no matrix of numbers.
+    constexpr qsizetype longest = 64;
+    int numbers = 0;
+    for (;;) {
+        while (i < text.size() && QChar(text[i]) == u' ')
+            ++i;
+        if (i == text.size() || isLineEnd(text[i]))
+            return numbers;
+        const qsizetype from = i;
+        while (i < text.size() && QChar(text[i]) != u' ' && !isLineEnd(text[i]))
+            if (++i - from > longest)
+                return -1;
+        if (!isDecimal(text.sliced(from, i - from)))
+            return -1;
+        ++numbers;
+    }
+}
+
 // Every line that holds anything holds two or more numbers apart by spaces,
 // and some line does.
 template <class View>
@@ -300,28 +330,11 @@ template <class View>
     bool any = false;
     qsizetype i = 0;
     while (i < text.size()) {
-        int numbers = 0;
-        for (;;) {
-            while (i < text.size() && QChar(text[i]) == u' ')
-                ++i;
-            if (i == text.size() || isLineEnd(text[i]))
-                break;
-            // No number a tool prints is longer; a long run is no matrix of numbers.
-            constexpr qsizetype longest = 64;
-            const qsizetype from = i;
-            while (i < text.size() && QChar(text[i]) != u' ' && !isLineEnd(text[i]))
-                if (++i - from > longest)
-                    return false;
-            if (!isDecimal(text.sliced(from, i - from)))
-                return false;
-            ++numbers;
-        }
-        if (numbers == 1)
+        const int numbers = spacedNumbersOnLine(text, i);
+        if (numbers == 1 || numbers < 0)
             return false;
         any = any || numbers > 1;
-        if (i + 1 < text.size() && QChar(text[i]) == u'\r' && QChar(text[i + 1]) == u'\n')
-            ++i;
-        ++i;
+        i += i < text.size() ? lineEndLength(text, i) : 1;
     }
     return any;
 }
@@ -341,7 +354,7 @@ template <class View>
     if (next < text.size() && !isLineEnd(text[next]))
         return std::nullopt;
     if (next < text.size())
-        next += QChar(text[next]) == u'\r' && next + 1 < text.size() && QChar(text[next + 1]) == u'\n' ? 2 : 1;
+        next += lineEndLength(text, next);
     return Format{separator, false, next};
 }
 
@@ -356,9 +369,8 @@ Format detectIn(View text, QChar preferred)
     std::vector<char16_t> present;
     if (holds(body, preferred.unicode()))
         present.push_back(preferred.unicode());
-    for (const char16_t c : Separators)
-        if (c != preferred.unicode() && holds(body, c))
-            present.push_back(c);
+    std::copy_if(Separators.begin(), Separators.end(), std::back_inserter(present),
+                 [&](char16_t c) { return c != preferred.unicode() && holds(body, c); });
     if (present.empty())
         return {preferred, isSpacedNumbers(body), start};
     if (present.size() == 1)

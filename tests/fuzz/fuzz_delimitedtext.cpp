@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int Limit = 8;
-const char *const Names[] = {"m.csv", "m.tsv", "m.txt"};
+constexpr std::array<const char *, 3> Names = {"m.csv", "m.tsv", "m.txt"};
 
 void readsWithinItsLimits(const QString &text)
 {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -43,15 +44,16 @@ void changeWatched(int descriptor)
         change = Change::None;
     } else {
         // Same size, other bytes, a new time of change.
-        struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        const std::array<struct timespec, 2> times{{{0, UTIME_OMIT}, {0, UTIME_NOW}}};
         (void)::pwrite(writer, "9", 1, 0);
-        (void)::futimens(writer, times);
+        (void)::futimens(writer, times.data());
     }
     ::close(writer);
 }
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
 extern "C" ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset)
 {
     using Pread = ssize_t (*)(int, void *, size_t, off_t);
@@ -275,7 +277,7 @@ void tst_MatrixFile::aFailedSaveNamesItsCauseAndLeavesTheOldFileAlone()
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = before;
-    small.rlim_cur = 64 * 1024;
+    small.rlim_cur = rlim_t{64} * 1024;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     QString message;
     try {
