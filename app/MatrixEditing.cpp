@@ -59,6 +59,13 @@ CellBlock filled(QSize size, const QString &text)
 // a file that is no text, and no half of a character, which UTF-8 cannot hold.
 void checkStorable(const QString &text)
 {
+    // One branch-free look for a NUL or any surrogate, which the compiler
+    // runs over many characters at once: a pasted million cells need no more.
+    unsigned suspect = 0;
+    for (const QChar c : text)
+        suspect |= static_cast<unsigned>(c.unicode() == 0) | static_cast<unsigned>((c.unicode() & 0xF800U) == 0xD800U);
+    if (suspect == 0)
+        return;
     if (text.contains(QChar::Null) || !text.isValidUtf16())
         throw Exception(QStringLiteral("В тексте есть нулевой символ (NUL) или неполный символ: ячейка такой текст "
                                        "не хранит"));

@@ -765,6 +765,8 @@ void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers_data()
         << "text/plain" << QByteArray("a;b,1\n3,4\n") << Texts{{"a;b", "1"}, {"3", "4"}};
     QTest::newRow("sep= names the separator") << "text/plain" << QByteArray("sep=;\n1,5;2\n3;4")
                                               << Texts{{"1,5", "2"}, {"3", "4"}};
+    QTest::newRow("characters past 16 bits") << "text/plain" << QByteArray("\xF0\x9F\x98\x80\t1\n2\t\xF0\x9D\x9F\x98")
+                                             << Texts{{QStringLiteral("\U0001F600"), "1"}, {"2", QStringLiteral("\U0001D7D8")}};
 }
 
 void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers()
@@ -795,6 +797,7 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
     // Open refuses a file holding one, so no cell may hold one to save.
     QTest::newRow("a NUL pasted") << "paste" << "text/plain" << QByteArray("1\t2\0003", 5) << nul;
     QTest::newRow("a NUL dropped") << "drop" << "text/plain" << QByteArray("7\0", 2) << nul;
+    QTest::newRow("half a character pasted") << "paste" << "half a character" << QByteArray() << nul;
     QTest::newRow("two files dropped") << "drop" << "text/uri-list"
                                        << QByteArray("file:///tmp/a.csv\r\nfile:///tmp/b.csv\r\n")
                                        << QStringLiteral("Перетащите на матрицу один файл: сейчас их 2.");
@@ -815,6 +818,8 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake()
     offered->setData(type, data);
     if (type == QLatin1String("text/uri-list"))
         offered->setText(QString::fromLatin1(data)); // as file managers add it
+    if (type == QLatin1String("half a character")) // which no UTF-8 can carry
+        offered->setText(QStringLiteral("1\t") + QChar(0xD83D) + QStringLiteral("2"));
     if (how == QLatin1String("drop")) {
         (void)drop(grid(1), offered, {1, 1});
     } else {
