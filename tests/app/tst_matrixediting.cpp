@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QFile>
@@ -22,6 +23,11 @@
 #include <QToolTip>
 #include <QUndoStack>
 #include <QUrl>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 
 // Undo, the clipboard, files and the context menu, worked as a user works
 // them: keys and clicks on the real window, the real clipboard, real files.
@@ -66,6 +72,9 @@ private slots:
     void refusesWhatNoCellCanTake_data();
     void refusesWhatNoCellCanTake();
     void aLongCellIsKeptWholeAndShownByItsBeginning();
+    void anOpenedFileReadsAsItsLinesSay_data();
+    void anOpenedFileReadsAsItsLinesSay();
+    void aFailedSaveNamesItsCause();
 
 private:
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
@@ -887,6 +896,65 @@ void tst_MatrixEditing::aLongCellIsKeptWholeAndShownByItsBeginning()
     QTest::keyClicks(grid(1), QStringLiteral("5"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(grid(1)->Cells(0, 0), QStringLiteral("5"));
+}
+
+void tst_MatrixEditing::anOpenedFileReadsAsItsLinesSay_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Texts>("rows");
+    QTest::newRow("a quote inside an unquoted field") << "m.csv" << QByteArray("5\" screen,10\r\n1,2\r\n")
+                                                       << Texts{{"5\" screen", "10"}, {"1", "2"}};
+    QTest::newRow("the same lines the other way round") << "m.csv" << QByteArray("1,2\r\n5\" screen,10\r\n")
+                                                         << Texts{{"1", "2"}, {"5\" screen", "10"}};
+    QTest::newRow("a semicolon in a comma CSV's first row")
+        << "m.csv" << QByteArray("a;b,1,2\r\n3,4,5\r\n") << Texts{{"a;b", "1", "2"}, {"3", "4", "5"}};
+    QTest::newRow("numpy.savetxt's spaces") << "m.txt" << QByteArray("1 -2 3\n40 5 -600\n")
+                                            << Texts{{"1", "-2", "3"}, {"40", "5", "-600"}};
+    QTest::newRow("a separator hint") << "m.csv" << QByteArray("sep=;\r\n1,5;2\r\n") << Texts{{"1,5", "2"}};
+}
+
+void tst_MatrixEditing::anOpenedFileReadsAsItsLinesSay()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(Texts, rows);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    QVERIFY(writeFile(path, content));
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence::Open);
+    }
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(shown(grid(1)), rows);
+}
+
+// A file system that takes only the first kilobytes, as a full disk does:
+// the box names the cause, and no file is left behind, not even in part.
+void tst_MatrixEditing::aFailedSaveNamesItsCause()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    enterCounts(QStringLiteral("1000"), QStringLiteral("1000"));
+    tick(true, false);
+    calculate();
+    struct rlimit before = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = rlim_t{16} * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        QTRY_VERIFY(!boxes_->boxes().isEmpty());
+    }
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(boxes_->takeTexts(), QStringList{QStringLiteral("Не удалось сохранить файл «%1»: %2.")
+                                                  .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)))});
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 APPLICATION_TEST_MAIN(tst_MatrixEditing)
