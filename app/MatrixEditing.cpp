@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -61,9 +62,9 @@ void checkStorable(const QString &text)
 {
     // One branch-free look for a NUL or any surrogate, which the compiler
     // runs over many characters at once: a pasted million cells need no more.
-    unsigned suspect = 0;
-    for (const QChar c : text)
-        suspect |= static_cast<unsigned>(c.unicode() == 0) | static_cast<unsigned>((c.unicode() & 0xF800U) == 0xD800U);
+    const unsigned suspect = std::accumulate(text.begin(), text.end(), 0U, [](unsigned found, QChar c) {
+        return found | static_cast<unsigned>(c.unicode() == 0) | static_cast<unsigned>((c.unicode() & 0xF800U) == 0xD800U);
+    });
     if (suspect == 0)
         return;
     if (text.contains(QChar::Null) || !text.isValidUtf16())
