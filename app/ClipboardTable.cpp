@@ -1,6 +1,7 @@
 #include "app/ClipboardTable.h"
 
 #include "rtl/DelimitedText.h"
+#include "rtl/Exceptions.h"
 
 #include <QStringDecoder>
 #include <QTextCursor>
@@ -15,6 +16,9 @@ namespace ClipboardTable {
 namespace {
 
 const QString Html = QStringLiteral("text/html");
+// Qt lays an HTML table out as a document, about a second for a megabyte:
+// past this much the window would freeze for it.
+constexpr qsizetype LargestHtml = qsizetype{512} * 1024;
 
 QByteArray htmlOf(const CellBlock &block)
 {
@@ -103,7 +107,12 @@ QString pastable(const QMimeData &data)
         return data.text();
     QTextDocument document;
     if (data.hasHtml()) {
-        document.setHtml(data.html());
+        const QString html = data.html();
+        if (html.size() > LargestHtml)
+            throw Exception(QStringLiteral("В буфере обмена таблица только в виде HTML, и она слишком велика (больше "
+                                           "%1 КиБ): скопируйте её как текст")
+                                .arg(LargestHtml / 1024));
+        document.setHtml(html);
         if (const QTextTable *table = firstTable(document.rootFrame()))
             return textOfTable(*table);
     }

@@ -27,7 +27,8 @@ private:
 
 // The cells a clipboard holds, as text to paste: its plain text, else its
 // HTML table (as tab-separated text), else its text in another encoding, else
-// the text of its HTML. Empty when it holds nothing a grid can take.
+// the text of its HTML. Empty when it holds nothing a grid can take. Throws
+// Exception for HTML past 512 KiB, which would take seconds to read.
 [[nodiscard]] QString pastable(const QMimeData &data);
 
 } // namespace ClipboardTable

@@ -803,6 +803,10 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
     const QString nul = QStringLiteral("В тексте есть нулевой символ (NUL) или неполный символ: ячейка такой текст не хранит.");
     QTest::newRow("a picture pasted") << "paste" << "image/png" << QByteArray("\x89PNG") << nothing;
     QTest::newRow("an empty clipboard pasted") << "paste" << "text/plain" << QByteArray() << nothing;
+    QTest::newRow("a huge table only as HTML")
+        << "paste" << "text/html" << "<table>" + QByteArray("<tr><td>1</td></tr>").repeated(30'000) + "</table>"
+        << QStringLiteral("В буфере обмена таблица только в виде HTML, и она слишком велика (больше 512 КиБ): "
+                          "скопируйте её как текст.");
     // Open refuses a file holding one, so no cell may hold one to save.
     QTest::newRow("a NUL pasted") << "paste" << "text/plain" << QByteArray("1\t2\0003", 5) << nul;
     QTest::newRow("a NUL dropped") << "drop" << "text/plain" << QByteArray("7\0", 2) << nul;
