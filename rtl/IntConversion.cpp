@@ -84,7 +84,8 @@ std::int32_t StrToInt(const QString &text)
     // A box laid out around a million characters would hold the window for
     // minutes; a long text is named by its beginning.
     constexpr qsizetype quoted = 200;
-    const QString named = text.size() > quoted ? text.left(quoted) + QStringLiteral("…") : text;
+    const qsizetype cut = text.size() > quoted && text.at(quoted - 1).isHighSurrogate() ? quoted - 1 : quoted;
+    const QString named = text.size() > quoted ? text.left(cut) + QStringLiteral("…") : text;
     throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(named));
 }
 

@@ -99,7 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const EConvertError &error) {
         if (expected)
             std::abort();
-        const std::u16string message = u"'" + units + u"' is not a valid integer value";
+        // A long text is named by its first 200 units (199 rather than split a pair) and an ellipsis.
+        std::u16string named = units;
+        if (units.size() > 200) {
+            const bool splitsPair = units[199] >= 0xD800 && units[199] <= 0xDBFF;
+            named = units.substr(0, splitsPair ? 199 : 200) + u"\u2026";
+        }
+        const std::u16string message = u"'" + named + u"' is not a valid integer value";
         if (error.Message() != QString::fromStdU16String(message))
             std::abort();
     }

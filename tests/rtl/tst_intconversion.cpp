@@ -14,6 +14,8 @@ private slots:
     void acceptsIntegerText();
     void refusesWithTheTextQuoted_data();
     void refusesWithTheTextQuoted();
+    void namesALongTextByItsBeginning_data();
+    void namesALongTextByItsBeginning();
     void writesPlainDecimal_data();
     void writesPlainDecimal();
     void addsWithTwosComplementWrap_data();
@@ -96,6 +98,29 @@ void tst_IntConversion::refusesWithTheTextQuoted()
         QFAIL("accepted");
     } catch (const EConvertError &error) {
         QCOMPARE(error.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+    }
+}
+
+void tst_IntConversion::namesALongTextByItsBeginning_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("200 characters, whole") << QString(200, u'7') << QString(200, u'7');
+    QTest::newRow("201 characters, by 200") << QString(201, u'7') << QString(200, u'7') + QStringLiteral("…");
+    QTest::newRow("a pair at the cut kept whole")
+        << QString(199, u'7') + QStringLiteral("\U0001F600") << QString(199, u'7') + QStringLiteral("…");
+}
+
+// A box laid out around a million characters would hold the window.
+void tst_IntConversion::namesALongTextByItsBeginning()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+    try {
+        (void)StrToInt(text);
+        QFAIL("accepted");
+    } catch (const EConvertError &error) {
+        QCOMPARE(error.Message(), QStringLiteral("'%1' is not a valid integer value").arg(quoted));
     }
 }
 
