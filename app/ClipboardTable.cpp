@@ -103,8 +103,12 @@ QVariant Copied::retrieveData(const QString &type, QMetaType preferred) const
 
 QString pastable(const QMimeData &data)
 {
-    if (data.hasText() && !data.text().isEmpty())
-        return data.text();
+    // Fetched once: from another program, each fetch goes over the X server.
+    if (data.hasText()) {
+        QString text = data.text();
+        if (!text.isEmpty())
+            return text;
+    }
     QTextDocument document;
     if (data.hasHtml()) {
         const QString html = data.html();
