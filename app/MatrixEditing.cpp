@@ -1,6 +1,7 @@
 #include "app/MatrixEditing.h"
 
 #include "app/ClipboardTable.h"
+#include "app/StaleSums.h"
 #include "app/WindowHistory.h"
 #include "rtl/DelimitedText.h"
 #include "rtl/Exceptions.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
 #include <QUndoStack>
@@ -411,10 +413,21 @@ void MatrixEditing::openInto(TStringGrid *grid, const QString &path)
     });
 }
 
-// The cells the grid shows, in the format the file name asks for.
+// The cells the grid shows, in the format the file name asks for. A sum
+// that no longer adds up its addends is saved only when the user says so.
 void MatrixEditing::saveAs()
 {
     TStringGrid *grid = grid_;
+    if (grid == window_.grids.back() && window_.staleSums != nullptr && window_.staleSums->any()) {
+        QMessageBox question(QMessageBox::Question, TApplication::Title(),
+                             QStringLiteral("Сумма устарела. Сохранить всё равно?"), QMessageBox::Yes | QMessageBox::No,
+                             form_);
+        question.setDefaultButton(QMessageBox::No);
+        const bool anyway = question.exec() == QMessageBox::Yes;
+        takeKeyboardBack();
+        if (!anyway)
+            return;
+    }
     QFileDialog dialog(form_, QStringLiteral("Сохранить матрицу как"), folder_, FileFilters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The dialog adds the extension before it looks for a file to replace, so

@@ -2,6 +2,7 @@
 
 #include <array>
 
+class StaleSums;
 class TEdit;
 class TStringGrid;
 
@@ -10,10 +11,11 @@ class TStringGrid;
 constexpr int MaxCount = 1000;
 
 // What an editing step may change: the three grids, which always share one
-// size, and the two count fields that show that size.
+// size, the two count fields that show that size, and which sums are stale.
 struct MatrixWindow
 {
     std::array<TStringGrid *, 3> grids{};
     TEdit *columns = nullptr;
     TEdit *rows = nullptr;
+    StaleSums *staleSums = nullptr;
 };

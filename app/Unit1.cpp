@@ -4,12 +4,14 @@
 
 #include "app/MatrixEditing.h"
 #include "app/MatrixWindow.h"
+#include "app/StaleSums.h"
 #include "app/WindowHistory.h"
 
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 #include "rtl/RandomSource.h"
 
+#include <QRegion>
 #include <QShortcut>
 
 #include <algorithm>
@@ -55,7 +57,8 @@ TForm1::TForm1(QWidget *owner)
     , random_(std::make_unique<ClockSeededRandom>())
 {
     ui->setupUi(this);
-    const MatrixWindow window{{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2};
+    staleSums_ = new StaleSums({ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, this);
+    const MatrixWindow window{{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2, staleSums_};
     history_ = new WindowHistory(window, this);
     // A click is one step of the history, also when a refused number cuts it short.
     BindEvents({{QStringLiteral("Button1Click"), [this](QObject *Sender) {
@@ -111,6 +114,7 @@ void TForm1::Button1Click(QObject * /*Sender*/)
     if (randomFill && !manualEntry) {
         history_->aboutToWrite(grids, area);
         fillRandomly(columns, rows);
+        staleSums_->calculated(QRegion(area));
     } else if (manualEntry && !randomFill) {
         history_->aboutToWrite({ui->StringGrid3}, area);
         sumTyped(columns, rows);
@@ -137,15 +141,24 @@ void TForm1::fillRandomly(int columns, int rows)
 }
 
 // The addend grids are only read; each sum is written before the next cell is
-// read, so a refused cell leaves the sums before it on screen.
+// read, so a refused cell leaves the sums before it on screen. Only those are
+// sums of these addends: the ones after it are the last Расчет's.
 void TForm1::sumTyped(int columns, int rows)
 {
     const GridUpdate update({ui->StringGrid3});
-    for (int column = 0; column < columns; ++column) {
-        for (int row = 0; row < rows; ++row) {
-            const std::int32_t first = readCell(ui->StringGrid1, column, row);
-            const std::int32_t second = readCell(ui->StringGrid2, column, row);
-            ui->StringGrid3->setCellAsInteger(column, row, wrappingAdd(first, second));
+    int column = 0;
+    int row = 0;
+    try {
+        for (column = 0; column < columns; ++column) {
+            for (row = 0; row < rows; ++row) {
+                const std::int32_t first = readCell(ui->StringGrid1, column, row);
+                const std::int32_t second = readCell(ui->StringGrid2, column, row);
+                ui->StringGrid3->setCellAsInteger(column, row, wrappingAdd(first, second));
+            }
         }
+    } catch (const EConvertError &) {
+        staleSums_->calculated(QRegion(0, 0, column, rows) + QRegion(column, 0, 1, row));
+        throw;
     }
+    staleSums_->calculated(QRegion(0, 0, std::max(columns, 0), std::max(rows, 0)));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class RandomSource;
+class StaleSums;
 class WindowHistory;
 
 namespace Ui {
@@ -30,6 +31,7 @@ private:
     void sumTyped(int columns, int rows);
 
     std::unique_ptr<Ui::TForm1> ui;
+    StaleSums *staleSums_ = nullptr;
     WindowHistory *history_ = nullptr;
     std::unique_ptr<RandomSource> random_;
 };

@@ -69,6 +69,8 @@ private:
             window_.columns->setText(state.columns);
         if (change_->before.rows != change_->after.rows)
             window_.rows->setText(state.rows);
+        if (change_->before.reading != change_->after.reading)
+            window_.staleSums->setReading(state.reading);
     }
     void recount()
     {
@@ -90,7 +92,9 @@ std::size_t WindowChange::bytes() const
 {
     const auto counts = static_cast<std::size_t>(before.columns.size() + before.rows.size() + after.columns.size()
                                                  + after.rows.size());
-    return std::accumulate(areas.begin(), areas.end(), sizeof(WindowChange) + counts * sizeof(QChar),
+    // A reading is counted by the step that made it; the steps after share it.
+    const std::size_t reading = after.reading != before.reading && after.reading != nullptr ? after.reading->bytes() : 0;
+    return std::accumulate(areas.begin(), areas.end(), sizeof(WindowChange) + counts * sizeof(QChar) + reading,
                            [](std::size_t total, const Area &area) {
                                return total + sizeof(Area) + area.before.cells.bytes() + area.after.cells.bytes();
                            });
@@ -110,6 +114,8 @@ WindowChange::State WindowHistory::stateNow() const
         state.sizes.at(i) = QSize(window_.grids.at(i)->ColCount(), window_.grids.at(i)->RowCount());
     state.columns = window_.columns->text();
     state.rows = window_.rows->text();
+    if (window_.staleSums != nullptr)
+        state.reading = window_.staleSums->reading();
     return state;
 }
 

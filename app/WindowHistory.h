@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MatrixWindow.h"
+#include "app/StaleSums.h"
 #include "rtl/CellStore.h"
 
 #include <QObject>
@@ -18,7 +19,8 @@
 class QUndoStack;
 
 // What one user action changed in the window: the cells of the areas it
-// wrote, the grids' sizes and the count fields, as they were before and after.
+// wrote, the grids' sizes, the count fields and what the last Расчет read, as
+// they were before and after.
 // While the step is done, its areas' new cells are the grids' own; they are
 // kept apart only while it is undone, so a done step holds each changed cell once.
 struct WindowChange
@@ -28,6 +30,7 @@ struct WindowChange
         std::array<QSize, 3> sizes;
         QString columns;
         QString rows;
+        std::shared_ptr<const StaleSums::Reading> reading;
         bool operator==(const State &) const = default;
     };
     struct Area

@@ -1,5 +1,8 @@
 #include "vcl/StringGridDelegate.h"
 
+#include "vcl/ReadableColour.h"
+#include "vcl/StringGridModel.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -66,8 +69,27 @@ bool StringGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
         else
             tip += QStringLiteral(": ") + whole;
     }
+    if (!view->toolTip().isEmpty())
+        tip += u'\n' + view->toolTip();
     QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
     return true;
+}
+
+void StringGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!index.data(StringGridModel::DimmedRole).toBool())
+        return;
+    QPalette &palette = option->palette;
+    palette.setColor(QPalette::Text, readableOn(palette.color(QPalette::Disabled, QPalette::Text),
+                                                palette.color(QPalette::Base), palette.color(QPalette::Text)));
+    // Selected, halfway from the selection's text to its colour, as readable.
+    const QColor highlighted = palette.color(QPalette::HighlightedText);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor halfway = QColor::fromRgbF((highlighted.redF() + highlight.redF()) / 2,
+                                            (highlighted.greenF() + highlight.greenF()) / 2,
+                                            (highlighted.blueF() + highlight.blueF()) / 2);
+    palette.setColor(QPalette::HighlightedText, readableOn(halfway, highlight, highlighted));
 }
 
 bool StringGridDelegate::movesOut(int key) const

@@ -31,11 +31,15 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     // A cell's tooltip names its place, and gives its text when the cell cuts
-    // it short: whole, or a long text's length and beginning.
+    // it short: whole, or a long text's length and beginning. What the grid's
+    // own tooltip says of all its cells follows.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
 protected:
+    // A dimmed cell's text in the palette's disabled text colour, darkened or
+    // lightened where needed until it reads at 3 : 1 on its cell.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:

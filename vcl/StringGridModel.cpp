@@ -47,6 +47,10 @@ QVariant StringGridModel::data(const QModelIndex &index, int role) const
         return shownPart(store_.text(index.column(), index.row()));
     if (role == Qt::EditRole)
         return store_.text(index.column(), index.row());
+    if (role == DimmedRole)
+        return dimmed_ && dimmed_(index.column(), index.row());
+    if (role == Qt::AccessibleDescriptionRole && dimmed_ && dimmed_(index.column(), index.row()))
+        return dimmedDescription_;
     // Where the pointer is, in a matrix too big to count cells by eye.
     if (role == Qt::ToolTipRole)
         return QStringLiteral("Строка %1, столбец %2").arg(index.row() + 1).arg(index.column() + 1);
@@ -84,6 +88,21 @@ void StringGridModel::setText(int column, int row, const QString &text)
 {
     store_.setText(column, row, text);
     changed(column, row, column, row);
+}
+
+void StringGridModel::setDimming(DimTest test, const QString &description)
+{
+    dimmed_ = std::move(test);
+    dimmedDescription_ = description;
+    redrawDimming(QRect(0, 0, columns_, rows_));
+}
+
+void StringGridModel::redrawDimming(QRect area)
+{
+    area &= QRect(0, 0, columns_, rows_);
+    if (!area.isEmpty())
+        emit dataChanged(index(area.top(), area.left()), index(area.bottom(), area.right()),
+                         {DimmedRole, Qt::AccessibleDescriptionRole});
 }
 
 void StringGridModel::setBlock(QPoint at, const CellBlock &block)

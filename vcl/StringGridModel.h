@@ -3,6 +3,7 @@
 #include "rtl/CellStore.h"
 
 #include <QAbstractTableModel>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,15 @@ public:
     using EditHandler = std::function<void(int column, int row, const QString &text)>;
     void setEditHandler(EditHandler handler) { editHandler_ = std::move(handler); }
 
+    // Cells that show what no longer holds: the delegate draws them dimmed, and
+    // a screen reader hears `description` as theirs. The test is asked as each
+    // cell is drawn or read, so it is never out of date with what it looks at;
+    // redrawDimming() tells the view when its answer has changed.
+    static constexpr int DimmedRole = Qt::UserRole;
+    using DimTest = std::function<bool(int column, int row)>;
+    void setDimming(DimTest test, const QString &description);
+    void redrawDimming(QRect area);
+
     [[nodiscard]] bool editable() const { return editable_; }
     void setEditable(bool editable) { editable_ = editable; }
 
@@ -65,6 +75,8 @@ private:
     int rows_;
     bool editable_ = false;
     EditHandler editHandler_;
+    DimTest dimmed_;
+    QString dimmedDescription_;
     int batchDepth_ = 0;
     bool batchChanged_ = false;
 };

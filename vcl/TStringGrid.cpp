@@ -1,5 +1,6 @@
 #include "vcl/TStringGrid.h"
 
+#include "vcl/ReadableColour.h"
 #include "vcl/StringGridDelegate.h"
 #include "vcl/TApplication.h"
 
@@ -13,24 +14,9 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 namespace {
-
-// WCAG's contrast ratio of two colours, from 1 (none) to 21.
-double contrast(const QColor &one, const QColor &other)
-{
-    const auto luminance = [](const QColor &colour) {
-        const auto linear = [](double channel) {
-            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-    };
-    const double lighter = std::max(luminance(one), luminance(other));
-    const double darker = std::min(luminance(one), luminance(other));
-    return (lighter + 0.05) / (darker + 0.05);
-}
 
 // The style's grid lines, except where they would vanish into dark cells (a
 // dark desktop palette, on which Fusion draws them barely off the cells'
@@ -49,14 +35,8 @@ public:
         const QColor cells = option->palette.color(QPalette::Base);
         if (cells.lightnessF() >= 0.5)
             return styled;
-        const QColor text = option->palette.color(QPalette::Text);
-        QColor line = QColor::fromRgba(static_cast<QRgb>(styled));
-        for (int step = 1; step <= 10 && contrast(line, cells) < 3.0; ++step) {
-            const double toText = step / 10.0;
-            line = QColor::fromRgbF(static_cast<float>(cells.redF() + (text.redF() - cells.redF()) * toText),
-                                    static_cast<float>(cells.greenF() + (text.greenF() - cells.greenF()) * toText),
-                                    static_cast<float>(cells.blueF() + (text.blueF() - cells.blueF()) * toText));
-        }
+        const QColor line = readableOn(QColor::fromRgba(static_cast<QRgb>(styled)), cells,
+                                       option->palette.color(QPalette::Text));
         return static_cast<int>(line.rgba());
     }
 };

@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "app/StaleSums.h"
 #include "app/WindowHistory.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
@@ -85,13 +86,34 @@ QString delimited(const Block &block, QChar separator, const QString &lineEnd)
 }
 
 // The window as the user should see it, kept apart from the program: the
-// three grids, the count fields, and a history of what each step changed.
+// three grids, the count fields, what the last calculation read for each sum
+// it wrote, and a history of what each step changed.
 class WindowModel
 {
 public:
     std::array<GridState, 3> grids;
     QString columns;
     QString rows;
+    // The sum cells the last calculation wrote, with the two addends it read.
+    QHash<QPoint, std::pair<QString, QString>> reading;
+
+    // A sum shown is stale unless the last calculation wrote it and its
+    // addends still hold what it read; an empty cell is no sum.
+    [[nodiscard]] bool stale(QPoint cell) const
+    {
+        if (grids[2].text(cell.x(), cell.y()).isEmpty())
+            return false;
+        const auto read = reading.constFind(cell);
+        return read == reading.cend()
+               || *read != std::pair{grids[0].text(cell.x(), cell.y()), grids[1].text(cell.x(), cell.y())};
+    }
+    [[nodiscard]] bool anyStale() const
+    {
+        const QSize size = grids[2].size;
+        return std::any_of(grids[2].cells.keyBegin(), grids[2].cells.keyEnd(), [&](QPoint cell) {
+            return cell.x() < size.width() && cell.y() < size.height() && stale(cell);
+        });
+    }
 
     // A step: everything written between begin() and end(), if anything changed.
     void begin()
@@ -151,6 +173,7 @@ private:
         std::array<QSize, 3> sizes;
         QString columns;
         QString rows;
+        QHash<QPoint, std::pair<QString, QString>> reading;
         bool operator==(const Shape &) const = default;
     };
     struct CellChange
@@ -168,7 +191,10 @@ private:
         QHash<std::pair<int, QPoint>, int> written;
     };
 
-    [[nodiscard]] Shape shape() const { return {{grids[0].size, grids[1].size, grids[2].size}, columns, rows}; }
+    [[nodiscard]] Shape shape() const
+    {
+        return {{grids[0].size, grids[1].size, grids[2].size}, columns, rows, reading};
+    }
     void set(int grid, QPoint cell, const QString &text)
     {
         GridState &state = grids.at(static_cast<std::size_t>(grid));
@@ -177,11 +203,12 @@ private:
         else
             state.cells.insert(cell, text);
     }
-    // Sizes always; counts where the step wrote them.
+    // Sizes and reading always; counts where the step wrote them.
     void apply(const Step &step, const Shape &shape)
     {
         for (std::size_t i = 0; i < grids.size(); ++i)
             grids.at(i).size = shape.sizes.at(i);
+        reading = shape.reading;
         if (step.before.columns != step.after.columns)
             columns = shape.columns;
         if (step.before.rows != step.after.rows)
@@ -485,6 +512,8 @@ void tst_Monkey::expectCalculation(QStringList &expectedBoxes)
 
     const bool randomFill = control<TCheckBox>("CheckBox1")->isChecked();
     const bool manualEntry = control<TCheckBox>("CheckBox2")->isChecked();
+    if (randomFill != manualEntry)
+        model_.reading.clear();
     if (randomFill && !manualEntry) {
         // The digits cannot be foreseen; each must be one, and the sum theirs.
         for (int column = 0; column < *columns.value; ++column) {
@@ -496,6 +525,7 @@ void tst_Monkey::expectCalculation(QStringList &expectedBoxes)
                 model_.write(0, QPoint(column, row), first);
                 model_.write(1, QPoint(column, row), second);
                 model_.write(2, QPoint(column, row), QString::number(first.toInt() + second.toInt()));
+                model_.reading.insert(QPoint(column, row), {first, second});
             }
         }
     } else if (manualEntry && !randomFill) {
@@ -519,6 +549,7 @@ void tst_Monkey::sumTypedCells(int columns, int rows, QStringList &expectedBoxes
             // Two's complement wrap, computed apart from the program's own helper.
             const auto sum = static_cast<std::int32_t>(static_cast<std::int64_t>(addends[0]) + addends[1]);
             model_.write(2, QPoint(column, row), QString::number(sum));
+            model_.reading.insert(QPoint(column, row), {model_.grids[0].text(column, row), model_.grids[1].text(column, row)});
         }
     }
 }
@@ -642,11 +673,21 @@ void tst_Monkey::saveFile()
     const int number = 1 + pick(3);
     const GridState &state = model_.grids.at(static_cast<std::size_t>(number - 1));
     const QString path = folder_.filePath(QStringLiteral("saved%1.%2").arg(++files_).arg(chance(50) ? "csv" : "tsv"));
-    step_ = QStringLiteral("save StringGrid%1 as %2").arg(number).arg(path);
+    // A stale sum is saved only when the user says so.
+    const bool asked = number == 3 && model_.anyStale();
+    const bool anyway = chance(50);
+    step_ = QStringLiteral("save StringGrid%1 as %2%3").arg(number).arg(path, asked ? (anyway ? " (stale: yes)" : " (stale: no)") : "");
+    boxes_->answerQuestionsWith(anyway ? QMessageBox::Yes : QMessageBox::No);
     {
         const FileDialogAnswerer answer(path);
         pressKeys(number, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+    const QStringList question{QStringLiteral("Сумма устарела. Сохранить всё равно?")};
+    if (asked && !anyway) {
+        QVERIFY(!QFile::exists(path));
+        checkWindow(question, Check::Touched);
+        return;
     }
     Block shown;
     for (int row = 0; row < state.size.height(); ++row) {
@@ -656,7 +697,7 @@ void tst_Monkey::saveFile()
         shown << texts;
     }
     saved_.append({path, shown});
-    checkWindow({}, Check::Touched);
+    checkWindow(asked ? question : QStringList(), Check::Touched);
 }
 
 // A file saved earlier, or one written as a spreadsheet would; the matrix
@@ -718,6 +759,7 @@ void tst_Monkey::checkWindow(const QStringList &expectedBoxes, Check check)
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     QCOMPARE(control<TEdit>("Edit1")->text(), model_.columns);
     QCOMPARE(control<TEdit>("Edit2")->text(), model_.rows);
+    QTRY_COMPARE(grid(3)->accessibleDescription(), model_.anyStale() ? StaleSums::note() : QString());
     for (int number = 1; number <= 3; ++number) {
         const GridState &state = model_.grids.at(static_cast<std::size_t>(number - 1));
         const TStringGrid *shownGrid = grid(number);
@@ -730,6 +772,14 @@ void tst_Monkey::checkWindow(const QStringList &expectedBoxes, Check check)
             if (shown != state.text(column, row))
                 QFAIL(qPrintable(QStringLiteral("StringGrid%1(%2, %3) shows '%4', not '%5'")
                                      .arg(number).arg(column).arg(row).arg(shown, state.text(column, row))));
+            if (number != 3 || column >= state.size.width() || row >= state.size.height())
+                return;
+            // What a screen reader hears of the cell, and what is drawn dimmed.
+            const QModelIndex cell = shownGrid->model()->index(row, column);
+            const bool marked = !cell.data(Qt::AccessibleDescriptionRole).toString().isEmpty();
+            if (marked != model_.stale(QPoint(column, row)) || cell.data(StringGridModel::DimmedRole).toBool() != marked)
+                QFAIL(qPrintable(QStringLiteral("the sum (%1, %2) '%3' is %4 marked stale")
+                                     .arg(column).arg(row).arg(shown, marked ? "wrongly" : "not")));
         };
         for (int column = 0; column < state.size.width() && column < 40; ++column)
             for (int row = 0; row < state.size.height() && row < 40; ++row)

@@ -22,6 +22,8 @@ private slots:
     void aBlockCopiedAndPastedBackRestoresTheArea_data();
     void aBlockCopiedAndPastedBackRestoresTheArea();
     void anEmptyAreaCostsNothingAndPastesAsEmpty();
+    void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText_data();
+    void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText();
 };
 
 void tst_CellStore::cellNeverWrittenReadsEmpty()
@@ -202,6 +204,38 @@ void tst_CellStore::anEmptyAreaCostsNothingAndPastesAsEmpty()
     QCOMPARE(store.text(999, 999), QString());
     QVERIFY(store.holds({0, 0}, CellBlock{1000, 1000, {}}));
     QVERIFY(!store.holds({0, 0}, full));
+}
+
+void tst_CellStore::aCellIsTheSameAsAnotherStoresOnlyWithTheSameText_data()
+{
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("same number") << "-5" << "-5" << true;
+    QTest::newRow("other number") << "1" << "1000" << false;
+    QTest::newRow("number and its other spelling") << "7" << "007" << false;
+    QTest::newRow("same text") << "пять" << "пять" << true;
+    QTest::newRow("other text") << " 5" << "5 " << false;
+    QTest::newRow("empty and number") << "" << "0" << false;
+    QTest::newRow("both empty") << "" << "" << true;
+}
+
+// Also where one store has never covered the cell and the other has cleared it.
+void tst_CellStore::aCellIsTheSameAsAnotherStoresOnlyWithTheSameText()
+{
+    QFETCH(QString, mine);
+    QFETCH(QString, theirs);
+    QFETCH(bool, same);
+    CellStore one;
+    CellStore other;
+    one.setText(3, 2, mine);
+    other.reserve(10, 10);
+    other.setText(3, 2, QStringLiteral("x"));
+    other.setText(3, 2, theirs);
+    QCOMPARE(one.sameCell(3, 2, other), same);
+    QCOMPARE(other.sameCell(3, 2, one), same);
+    QCOMPARE(one.isEmpty(3, 2), mine.isEmpty());
+    QVERIFY(one.sameCell(9, 9, other));
 }
 
 QTEST_GUILESS_MAIN(tst_CellStore)

@@ -29,6 +29,8 @@ void MessageBoxCatcher::answerOpenBox()
     boxes_ << seen;
     if (QAbstractButton *ok = box->button(QMessageBox::Ok))
         ok->click();
+    else if (QAbstractButton *answer = box->button(answer_))
+        answer->click();
     else
         box->reject();
 }
