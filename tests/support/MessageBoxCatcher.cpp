@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 
 MessageBoxCatcher::MessageBoxCatcher()
 {
@@ -26,6 +27,8 @@ void MessageBoxCatcher::answerOpenBox()
     Box seen{box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}};
     for (QAbstractButton *button : box->buttons())
         seen.buttons << button->text();
+    if (box->defaultButton() != nullptr)
+        seen.defaultButton = box->defaultButton()->text();
     boxes_ << seen;
     if (QAbstractButton *ok = box->button(QMessageBox::Ok))
         ok->click();

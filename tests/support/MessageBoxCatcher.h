@@ -19,6 +19,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         Qt::TextFormat textFormat = Qt::AutoText;
         QStringList buttons;
+        QString defaultButton;
     };
 
     MessageBoxCatcher();
