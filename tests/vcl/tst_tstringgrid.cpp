@@ -1,3 +1,4 @@
+#include "vcl/ReadableColour.h"
 #include "vcl/TStringGrid.h"
 
 #include <QAccessible>
@@ -86,6 +87,8 @@ private slots:
     void aTooltipGivesTheTextACellCutsShort();
     void gridLinesStandOutOnADarkPalette_data();
     void gridLinesStandOutOnADarkPalette();
+    void dimmedCellsAreDrawnPaleYetReadable_data();
+    void dimmedCellsAreDrawnPaleYetReadable();
     void typingChangesNothingWithoutEditing();
     void tabLeavesTheGrid();
     void tabInACellEditorCommitsAndLeavesTheGrid();
@@ -358,6 +361,56 @@ void tst_TStringGrid::gridLinesStandOutOnADarkPalette()
     const double ratio = (std::max(luminance(line), luminance(inside)) + 0.05)
                          / (std::min(luminance(line), luminance(inside)) + 0.05);
     QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3 : 1").arg(line.name(), inside.name()).arg(ratio)));
+}
+
+void tst_TStringGrid::dimmedCellsAreDrawnPaleYetReadable_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("the style's own") << QApplication::palette();
+    const auto palette = [](QColor window, QColor cells, QColor text, QColor disabledText) {
+        QPalette made;
+        made.setColor(QPalette::Window, window);
+        made.setColor(QPalette::Base, cells);
+        made.setColor(QPalette::Text, text);
+        made.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+        return made;
+    };
+    QTest::newRow("Fusion's usual dark") << palette(QColor(53, 53, 53), QColor(42, 42, 42), Qt::white,
+                                                    QColor(127, 127, 127));
+    QTest::newRow("light, disabled text barely off white")
+        << palette(QColor(239, 239, 239), Qt::white, Qt::black, QColor(235, 235, 235));
+    QTest::newRow("dark, disabled text barely off black")
+        << palette(Qt::black, Qt::black, QColor(200, 200, 200), QColor(20, 20, 20));
+}
+
+// The darkest (on a dark palette, lightest) ink in a dimmed cell against the
+// cell, as painted: WCAG's 3 : 1, and plainly paler than a cell not dimmed.
+void tst_TStringGrid::dimmedCellsAreDrawnPaleYetReadable()
+{
+    QFETCH(QPalette, palette);
+    GridWindow w(false);
+    w.window.setPalette(palette);
+    w.grid->setCells(1, 1, QStringLiteral("888888"));
+    w.grid->setCells(2, 1, QStringLiteral("888888"));
+    w.grid->setDimming([](int column, int row) { return column == 1 && row == 1; }, QStringLiteral("устарело"));
+    QVERIFY(w.show());
+    w.grid->setCurrentIndex({});
+    const QImage shot = w.grid->viewport()->grab().toImage();
+    const auto strongestInk = [&](int column) {
+        const QRect cell = w.grid->visualRect(w.grid->model()->index(1, column)).adjusted(1, 1, -1, -1);
+        const QColor background = shot.pixelColor(cell.topLeft());
+        double strongest = 1;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                strongest = std::max(strongest, contrast(shot.pixelColor(x, y), background));
+        return strongest;
+    };
+    const double dimmed = strongestInk(1);
+    const double plain = strongestInk(2);
+    QVERIFY2(dimmed >= 3.0, qPrintable(QStringLiteral("dimmed %1 : 1").arg(dimmed)));
+    QVERIFY2(dimmed < plain * 0.8, qPrintable(QStringLiteral("dimmed %1 : 1, plain %2 : 1").arg(dimmed).arg(plain)));
+    QCOMPARE(w.grid->model()->index(1, 1).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("устарело"));
+    QCOMPARE(w.grid->model()->index(1, 2).data(Qt::AccessibleDescriptionRole).toString(), QString());
 }
 
 void tst_TStringGrid::typingChangesNothingWithoutEditing()
