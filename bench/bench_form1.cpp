@@ -10,6 +10,7 @@
 // --memory, --history, --startup and --startup-reference).
 
 #include "app/DesktopIdentity.h"
+#include "app/StaleSums.h"
 #include "app/Unit1.h"
 #include "vcl/TApplication.h"
 #include "vcl/TButton.h"
@@ -355,6 +356,28 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
             median(pasteOver), median(copy), median(save), median(open)};
 }
 
+// A full 1000 x 1000 sum, then a block pasted over its first addend: the
+// paste and the marking of every sum as stale, as the user waits for both.
+double timePasteOverAnAddend(Window &window, int repetitions)
+{
+    const QString over = QString::fromStdString(blockText(Large, '\t', 4));
+    std::vector<double> paste;
+    window.setCounts(Large, Large);
+    window.tick(true, false);
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        window.click();
+        if (!window.grid(3)->accessibleDescription().isEmpty())
+            qFatal("the sum is stale after Расчет");
+        QGuiApplication::clipboard()->setText(over);
+        window.selectFirstCell();
+        paste.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        if (window.grid(3)->accessibleDescription() != StaleSums::note())
+            qFatal("the sum is not marked stale after the paste");
+    }
+    QGuiApplication::clipboard()->clear();
+    return median(paste);
+}
+
 struct Resizing
 {
     double shrink = 0;
@@ -548,6 +571,7 @@ int runBenchmark(const QString &jsonPath)
     std::vector<Timing> timings;
     Resizing resizing;
     std::vector<Transfer> transfers;
+    double pasteOverAddend = 0;
     {
         Window window;
         for (const auto &[size, repetitions] : {std::pair{10, 301}, std::pair{Medium, 41}, std::pair{Large, 7}})
@@ -555,6 +579,7 @@ int runBenchmark(const QString &jsonPath)
         resizing = timeResizing(window);
         for (const auto &[size, repetitions] : {std::pair{Medium, 21}, std::pair{Large, 5}})
             transfers.push_back(timeTransfers(window, size, repetitions));
+        pasteOverAddend = timePasteOverAnAddend(window, 5);
     }
     const Memory memory = measureMemory(QStringLiteral("--memory"));
     const Memory history = measureMemory(QStringLiteral("--history"));
@@ -604,6 +629,8 @@ int runBenchmark(const QString &jsonPath)
                                          {"save_ms", t.save},
                                          {"open_ms", t.open}});
     }
+    std::printf("1000 x 1000 pasted over an addend of a full sum, every sum marked stale: %.2f ms\n",
+                pasteOverAddend);
     std::printf("\nTargets\n");
 
     Report report;
@@ -620,6 +647,8 @@ int runBenchmark(const QString &jsonPath)
     const Transfer &in = transfers.back();
     report.target(QStringLiteral("paste 1000 x 1000 into 5 x 5 / parse loop"), in.pasteGrowing / in.parse, 4, "x");
     report.target(QStringLiteral("paste 1000 x 1000 over a full grid / parse loop"), in.pasteOver / in.parse, 4, "x");
+    report.target(QStringLiteral("paste 1000 x 1000 over an addend, sums marked / parse loop"),
+                  pasteOverAddend / in.parse, 4, "x");
     report.target(QStringLiteral("open a 1000 x 1000 CSV / parse loop"), in.open / in.parse, 4, "x");
     report.target(QStringLiteral("undo that paste / parse loop"), in.undo / in.parse, 3, "x");
     report.target(QStringLiteral("redo that paste / parse loop"), in.redo / in.parse, 3, "x");
@@ -647,6 +676,7 @@ int runBenchmark(const QString &jsonPath)
                                              {"history_growth_mib", history.growthMiB},
                                              {"paste_peak_growth_mib", paste.growthMiB},
                                              {"in_and_out", transferSizes},
+                                             {"paste_over_addend_ms", pasteOverAddend},
                                              {"targets", report.targets()},
                                              {"all_met", report.allMet()}})
                        .toJson());
