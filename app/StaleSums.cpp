@@ -1,5 +1,7 @@
 #include "app/StaleSums.h"
 
+#include "app/MatrixWindow.h"
+
 #include "vcl/TStringGrid.h"
 
 #include <QRegion>
@@ -8,15 +10,84 @@
 #include <iterator>
 #include <numeric>
 
+StaleSums::Reading::Reading(std::vector<QRect> written)
+    : written_(std::move(written))
+{
+}
+
 bool StaleSums::Reading::wrote(int column, int row) const
 {
-    return std::any_of(written.begin(), written.end(),
+    return std::any_of(written_.begin(), written_.end(),
                        [column, row](const QRect &area) { return area.contains(column, row); });
+}
+
+const std::uint8_t *StaleSums::Reading::Kept::column(int column) const
+{
+    const auto start = static_cast<std::size_t>(column) * MaxCount;
+    return start < which.size() ? which.data() + start : nullptr;
+}
+
+// Only cells whose sums were written need keeping, and each only once:
+// what it held first is what was read.
+void StaleSums::Reading::keep(int addend, QRect area, const CellStore &now)
+{
+    Kept &kept = kept_.at(static_cast<std::size_t>(addend));
+    for (const QRect &written : written_) {
+        const QRect read = area & written;
+        if (read.isEmpty())
+            continue;
+        if (const auto needed = static_cast<std::size_t>(read.right() + 1) * MaxCount; kept.which.size() < needed)
+            kept.which.resize(needed);
+        for (int column = read.left(); column <= read.right(); ++column) {
+            std::uint8_t *which = kept.which.data() + static_cast<std::size_t>(column) * MaxCount;
+            for (int row = read.top(); row <= read.bottom();) {
+                if (which[row] != 0) {
+                    ++row;
+                    continue;
+                }
+                const int from = row;
+                while (row <= read.bottom() && which[row] == 0)
+                    which[row++] = 1;
+                const QRect run(column, from, 1, row - from);
+                kept.cells.paste(run.topLeft(), now.copy(run));
+            }
+        }
+    }
+}
+
+void StaleSums::Reading::markChanged(int addend, int column, int top, int rows, const CellStore &now,
+                                     std::uint8_t *marks) const
+{
+    const Kept &kept = kept_.at(static_cast<std::size_t>(addend));
+    const std::uint8_t *which = kept.column(column);
+    if (which == nullptr)
+        return;
+    for (int row = 0; row < rows; ++row)
+        if (which[top + row] != 0 && !now.sameCell(column, top + row, kept.cells))
+            marks[row] = 1;
+}
+
+bool StaleSums::Reading::unchanged(const CellStore &first, const CellStore &second) const
+{
+    for (std::size_t addend = 0; addend < kept_.size(); ++addend) {
+        const Kept &kept = kept_.at(addend);
+        const CellStore &now = addend == 0 ? first : second;
+        for (std::size_t cell = 0; cell < kept.which.size(); ++cell) {
+            const auto column = static_cast<int>(cell / MaxCount);
+            const auto row = static_cast<int>(cell % MaxCount);
+            if (kept.which[cell] != 0 && !now.sameCell(column, row, kept.cells))
+                return false;
+        }
+    }
+    return true;
 }
 
 std::size_t StaleSums::Reading::bytes() const
 {
-    return sizeof(Reading) + written.capacity() * sizeof(QRect) + first.cells.bytes() + second.cells.bytes();
+    return std::accumulate(kept_.begin(), kept_.end(), sizeof(Reading) + written_.capacity() * sizeof(QRect),
+                           [](std::size_t total, const Kept &kept) {
+                               return total + kept.cells.bytes() + kept.which.capacity();
+                           });
 }
 
 StaleSums::StaleSums(const std::array<TStringGrid *, 3> &grids, QObject *parent)
@@ -51,29 +122,28 @@ QString StaleSums::note()
     return QStringLiteral("Сумма устарела: нажмите Расчет");
 }
 
-void StaleSums::calculated(const QRegion &written)
+void StaleSums::aboutToWrite(const TStringGrid *grid, QRect area)
 {
-    // The same reading again is kept as it is: a Расчет that changes nothing
-    // leaves the window as it found it.
-    const auto unchanged = [&written](const TStringGrid *grid, const CellBlock &read) {
-        return std::all_of(written.begin(), written.end(), [&](const QRect &area) {
-            return grid->cellStore().holds(area.topLeft(), read.cells.copy(area));
-        });
-    };
-    if (std::equal(written.begin(), written.end(), reading_->written.begin(), reading_->written.end())
-        && unchanged(first_, reading_->first) && unchanged(second_, reading_->second))
+    if (calculating_)
         return;
-    auto reading = std::make_shared<Reading>();
-    reading->written.assign(written.begin(), written.end());
-    if (!written.isEmpty()) {
-        const QRect read(0, 0, written.boundingRect().right() + 1, written.boundingRect().bottom() + 1);
-        reading->first = first_->Block(read);
-        reading->second = second_->Block(read);
-    }
-    setReading(std::move(reading));
+    if (grid == first_)
+        reading_->keep(0, area, first_->cellStore());
+    else if (grid == second_)
+        reading_->keep(1, area, second_->cellStore());
 }
 
-void StaleSums::setReading(std::shared_ptr<const Reading> reading)
+void StaleSums::calculated(const QRegion &written)
+{
+    calculating_ = false;
+    setReading(std::make_shared<Reading>(std::vector<QRect>(written.begin(), written.end())));
+}
+
+bool StaleSums::readsAsNow(const Reading &earlier) const
+{
+    return earlier.written() == reading_->written() && earlier.unchanged(first_->cellStore(), second_->cellStore());
+}
+
+void StaleSums::setReading(std::shared_ptr<Reading> reading)
 {
     Q_ASSERT(reading != nullptr);
     reading_ = std::move(reading);
@@ -86,8 +156,10 @@ bool StaleSums::isStale(int column, int row) const
         return false;
     if (!reading_->wrote(column, row))
         return true;
-    return !first_->cellStore().sameCell(column, row, reading_->first.cells)
-           || !second_->cellStore().sameCell(column, row, reading_->second.cells);
+    std::uint8_t changed = 0;
+    reading_->markChanged(0, column, row, 1, first_->cellStore(), &changed);
+    reading_->markChanged(1, column, row, 1, second_->cellStore(), &changed);
+    return changed != 0;
 }
 
 bool StaleSums::any()
@@ -133,12 +205,12 @@ void StaleSums::recount()
     QRect redraw;
     for (int column = area.left(); column <= area.right(); ++column) {
         std::fill(now.begin(), now.end(), std::uint8_t{1});
-        for (const QRect &written : reading_->written) {
+        for (const QRect &written : reading_->written()) {
             const QRect rows = written & QRect(column, area.top(), 1, area.height());
             std::fill_n(now.begin() + rows.top() - area.top(), std::max(rows.height(), 0), std::uint8_t{0});
         }
-        first_->cellStore().markDifferent(column, area.top(), area.height(), reading_->first.cells, now.data());
-        second_->cellStore().markDifferent(column, area.top(), area.height(), reading_->second.cells, now.data());
+        reading_->markChanged(0, column, area.top(), area.height(), first_->cellStore(), now.data());
+        reading_->markChanged(1, column, area.top(), area.height(), second_->cellStore(), now.data());
         sum_->cellStore().unmarkEmpty(column, area.top(), area.height(), now.data());
 
         const auto was = stale_.begin()

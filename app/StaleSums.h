@@ -31,15 +31,36 @@ class TStringGrid;
 class StaleSums final : public QObject
 {
 public:
-    struct Reading
+    // What a Расчет read. The addends' cells are not copied when it reads
+    // them: the grids hold them until a step writes over them, and the step
+    // keeps them here first (keep()). Undo and redo bring the grids back to
+    // exactly what they held at a step, so whenever this reading is the
+    // window's again, a cell it did not keep holds what it read.
+    class Reading
     {
-        std::vector<QRect> written;
-        // The addends' cells read, from the top-left cell on.
-        CellBlock first;
-        CellBlock second;
+    public:
+        Reading() = default;
+        explicit Reading(std::vector<QRect> written);
 
+        [[nodiscard]] const std::vector<QRect> &written() const { return written_; }
         [[nodiscard]] bool wrote(int column, int row) const;
+        // Before `area` of an addend (0 or 1) is written over.
+        void keep(int addend, QRect area, const CellStore &now);
+        // Sets marks[i] to 1 where the addend's cell (column, top + i) no longer holds what was read.
+        void markChanged(int addend, int column, int top, int rows, const CellStore &now, std::uint8_t *marks) const;
+        [[nodiscard]] bool unchanged(const CellStore &first, const CellStore &second) const;
         [[nodiscard]] std::size_t bytes() const;
+
+    private:
+        struct Kept
+        {
+            CellStore cells;
+            // Which cells are kept, column by column, MaxCount rows each.
+            std::vector<std::uint8_t> which;
+            [[nodiscard]] const std::uint8_t *column(int column) const;
+        };
+        std::vector<QRect> written_;
+        std::array<Kept, 2> kept_;
     };
 
     // First addend, second addend, sum.
@@ -47,10 +68,20 @@ public:
 
     [[nodiscard]] static QString note();
 
+    // Before an area of these grids is written: what the reading needs of it is kept.
+    void aboutToWrite(const TStringGrid *grid, QRect area);
+    // Between these, Расчет writes addends that it reads afresh: nothing of
+    // the last reading needs keeping. Cut short, no sum is current.
+    void calculating() { calculating_ = true; }
     // Расчет has just written the sums of `written` from the addends shown now.
     void calculated(const QRegion &written);
-    [[nodiscard]] const std::shared_ptr<const Reading> &reading() const { return reading_; }
-    void setReading(std::shared_ptr<const Reading> reading);
+
+    [[nodiscard]] const std::shared_ptr<Reading> &reading() const { return reading_; }
+    // Whether an earlier reading read what this one did, the same cells
+    // holding the same. Only sound while no addend cell changed since it was
+    // the window's: a Расчет's own writes are not kept.
+    [[nodiscard]] bool readsAsNow(const Reading &earlier) const;
+    void setReading(std::shared_ptr<Reading> reading);
 
     [[nodiscard]] bool isStale(int column, int row) const;
     // Whether the sum grid shows any stale sum.
@@ -63,7 +94,8 @@ private:
     TStringGrid *first_;
     TStringGrid *second_;
     TStringGrid *sum_;
-    std::shared_ptr<const Reading> reading_ = std::make_shared<const Reading>();
+    std::shared_ptr<Reading> reading_ = std::make_shared<Reading>();
+    bool calculating_ = false;
 
     // Which shown sums were stale when last looked at, column by column, and
     // how many: what changed since is looked at again, not the whole grid.

@@ -112,8 +112,14 @@ void TForm1::Button1Click(QObject * /*Sender*/)
     // A count below 1 fills nothing; a negative one must not reach QRect's arithmetic.
     const QRect area(0, 0, std::max(columns, 0), std::max(rows, 0));
     if (randomFill && !manualEntry) {
-        history_->aboutToWrite(grids, area);
-        fillRandomly(columns, rows);
+        staleSums_->calculating();
+        try {
+            history_->aboutToWrite(grids, area);
+            fillRandomly(columns, rows);
+        } catch (...) {
+            staleSums_->calculated({});
+            throw;
+        }
         staleSums_->calculated(QRegion(area));
     } else if (manualEntry && !randomFill) {
         history_->aboutToWrite({ui->StringGrid3}, area);

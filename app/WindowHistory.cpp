@@ -92,9 +92,7 @@ std::size_t WindowChange::bytes() const
 {
     const auto counts = static_cast<std::size_t>(before.columns.size() + before.rows.size() + after.columns.size()
                                                  + after.rows.size());
-    // A reading is counted by the step that made it; the steps after share it.
-    const std::size_t reading = after.reading != before.reading && after.reading != nullptr ? after.reading->bytes() : 0;
-    return std::accumulate(areas.begin(), areas.end(), sizeof(WindowChange) + counts * sizeof(QChar) + reading,
+    return std::accumulate(areas.begin(), areas.end(), sizeof(WindowChange) + counts * sizeof(QChar) + readingBytes,
                            [](std::size_t total, const Area &area) {
                                return total + sizeof(Area) + area.before.cells.bytes() + area.after.cells.bytes();
                            });
@@ -127,6 +125,7 @@ void WindowHistory::record(const QString &name, const std::function<void()> &act
     }
     WindowChange change;
     change.before = stateNow();
+    const std::size_t readingBefore = change.before.reading != nullptr ? change.before.reading->bytes() : 0;
     recording_ = &change;
     const auto finish = [&] {
         recording_ = nullptr;
@@ -134,6 +133,16 @@ void WindowHistory::record(const QString &name, const std::function<void()> &act
         std::erase_if(change.areas, [](const WindowChange::Area &area) {
             return area.grid->cellStore().holds(area.at, area.before);
         });
+        // Nor is a Расчет that read what the last one did: its reading is the same.
+        StaleSums *sums = window_.staleSums;
+        if (sums != nullptr && change.areas.empty() && sums->reading() != change.before.reading
+            && sums->readsAsNow(*change.before.reading))
+            sums->setReading(change.before.reading);
+        // A reading is counted by the step that made it or made it keep cells.
+        if (sums != nullptr) {
+            const auto &reading = sums->reading();
+            change.readingBytes = reading->bytes() - (reading == change.before.reading ? readingBefore : 0);
+        }
         change.after = stateNow();
         if (!change.areas.empty() || change.before != change.after)
             push(name, std::make_shared<WindowChange>(std::move(change)));
@@ -152,8 +161,11 @@ void WindowHistory::aboutToWrite(std::initializer_list<TStringGrid *> grids, QRe
     Q_ASSERT(recording_ != nullptr);
     if (recording_ == nullptr || area.isEmpty())
         return;
-    for (TStringGrid *grid : grids)
+    for (TStringGrid *grid : grids) {
+        if (window_.staleSums != nullptr)
+            window_.staleSums->aboutToWrite(grid, area);
         recording_->areas.push_back({grid, area.topLeft(), grid->Block(area), {}});
+    }
 }
 
 void WindowHistory::push(const QString &name, std::shared_ptr<WindowChange> change)

@@ -30,7 +30,7 @@ struct WindowChange
         std::array<QSize, 3> sizes;
         QString columns;
         QString rows;
-        std::shared_ptr<const StaleSums::Reading> reading;
+        std::shared_ptr<StaleSums::Reading> reading;
         bool operator==(const State &) const = default;
     };
     struct Area
@@ -44,6 +44,8 @@ struct WindowChange
     State before;
     State after;
     std::vector<Area> areas;
+    // What the window's reading of the addends took while this step was taken.
+    std::size_t readingBytes = 0;
 
     [[nodiscard]] std::size_t bytes() const;
 };

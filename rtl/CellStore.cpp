@@ -280,40 +280,6 @@ bool CellStore::sameCell(int column, int row, const CellStore &other) const
     return true;
 }
 
-void CellStore::markDifferent(int column, int top, int rows, const CellStore &other, std::uint8_t *marks) const
-{
-    const auto covers = [column, top, rows](const CellStore &store) {
-        return column >= 0 && top >= 0 && column < store.columns_ && top + rows <= store.rows_;
-    };
-    if (!covers(*this) || !covers(other)) {
-        for (int row = 0; row < rows; ++row)
-            marks[row] |= static_cast<std::uint8_t>(!sameCell(column, top + row, other));
-        return;
-    }
-    const std::size_t here = indexOf(column, top);
-    const std::size_t there = other.indexOf(column, top);
-    const Kind *kinds = kinds_.data() + here;
-    const Kind *otherKinds = other.kinds_.data() + there;
-    const std::int32_t *numbers = numbers_.data() + here;
-    const std::int32_t *otherNumbers = other.numbers_.data() + there;
-    // Branch-free, so that the compiler compares many cells at once; texts,
-    // which few cells hold, apart.
-    unsigned texts = 0;
-    for (int row = 0; row < rows; ++row) {
-        const bool number = kinds[row] == Kind::Number;
-        texts |= static_cast<unsigned>(kinds[row] == Kind::Text);
-        marks[row] |= static_cast<std::uint8_t>(static_cast<unsigned>(kinds[row] != otherKinds[row])
-                                                | (static_cast<unsigned>(number)
-                                                   & static_cast<unsigned>(numbers[row] != otherNumbers[row])));
-    }
-    if (texts == 0)
-        return;
-    for (int row = 0; row < rows; ++row)
-        if (kinds[row] == Kind::Text && otherKinds[row] == Kind::Text
-            && texts_.at(key(column, top + row)) != other.texts_.at(key(column, top + row)))
-            marks[row] = 1;
-}
-
 void CellStore::unmarkEmpty(int column, int top, int rows, std::uint8_t *marks) const
 {
     const int covered = column >= 0 && column < columns_ ? std::clamp(rows_ - top, 0, rows) : 0;

@@ -62,10 +62,8 @@ public:
     }
     // Whether the cell holds the same text as the same cell of `other`.
     [[nodiscard]] bool sameCell(int column, int row, const CellStore &other) const;
-    // The same over `rows` cells of a column from `top`, a million at a time:
-    // sets marks[i] to 1 where the cell differs from `other`'s, and to 0 where
-    // this store's cell is empty; leaves the other marks as they are.
-    void markDifferent(int column, int top, int rows, const CellStore &other, std::uint8_t *marks) const;
+    // Over `rows` cells of a column from `top`, a million at a time: sets
+    // marks[i] to 0 where the cell is empty.
     void unmarkEmpty(int column, int top, int rows, std::uint8_t *marks) const;
 
     // The cell as StrToInt reads its text, and the same EConvertError for a
