@@ -80,6 +80,9 @@ void StringGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
     QStyledItemDelegate::initStyleOption(option, index);
     if (!index.data(StringGridModel::DimmedRole).toBool())
         return;
+    // Slanted too, so that colour is not the only sign, and a selected cell,
+    // whose colours are the selection's, still shows it.
+    option->font.setItalic(true);
     QPalette &palette = option->palette;
     palette.setColor(QPalette::Text, readableOn(palette.color(QPalette::Disabled, QPalette::Text),
                                                 palette.color(QPalette::Base), palette.color(QPalette::Text)));

@@ -37,8 +37,8 @@ public:
                    const QModelIndex &index) override;
 
 protected:
-    // A dimmed cell's text in the palette's disabled text colour, darkened or
-    // lightened where needed until it reads at 3 : 1 on its cell.
+    // A dimmed cell's text slanted, in the palette's disabled text colour,
+    // darkened or lightened where needed until it reads at 3 : 1 on its cell.
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     bool eventFilter(QObject *object, QEvent *event) override;
 
