@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Photographs the real window, after a typical calculation, on a virtual X server, as
-# designed and then made as large as a maximised window would be (1600 x 981):
-#   scripts/screenshot.sh [OUT.png [MAXIMISED.png]]
+# designed; then with two addend cells changed since, their sums stale; then made
+# as large as a maximised window would be (1600 x 981):
+#   scripts/screenshot.sh [OUT.png [MAXIMISED.png [STALE.png]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 out="${1:-docs/window.png}"
 maximised="${2:-docs/window-maximised.png}"
+stale="${3:-docs/window-stale.png}"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build OFF
 
@@ -43,8 +45,17 @@ xdotool mousemove --window "$window" 343 248 click 1
 xdotool mousemove --window "$window" 524 112 click 1
 sleep 0.5 # let the last paint land
 import -window "$window" "$out"
+# Two cells of the first matrix typed over: their sums no longer hold.
+xdotool mousemove --window "$window" 48 45 click 1
+xdotool type 77
+xdotool key Return
+xdotool mousemove --window "$window" 120 70 click 1
+xdotool type 50
+xdotool key Return
+sleep 0.5
+import -window "$window" "$stale"
 # With no window manager to maximise it, the window is moved and sized as one would.
 xdotool windowmove "$window" 0 0 windowsize "$window" 1600 981
 sleep 0.5
 import -window "$window" "$maximised"
-echo "$out" "$maximised"
+echo "$out" "$maximised" "$stale"
