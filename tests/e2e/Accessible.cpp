@@ -72,6 +72,13 @@ QString Accessible::name() const
     return failed(error) ? QString() : takeString(name);
 }
 
+QString Accessible::description() const
+{
+    GError *error = nullptr;
+    gchar *description = atspi_accessible_get_description(object_, &error);
+    return failed(error) ? QString() : takeString(description);
+}
+
 QString Accessible::role() const
 {
     GError *error = nullptr;
@@ -213,6 +220,12 @@ int Accessible::columnCount() const
 
 QString Accessible::cell(int row, int column) const
 {
+    const Accessible at = cellAt(row, column);
+    return at.isNull() ? QString() : at.name();
+}
+
+Accessible Accessible::cellAt(int row, int column) const
+{
     AtspiTable *table = atspi_accessible_get_table_iface(object_);
     if (table == nullptr)
         return {};
@@ -221,7 +234,7 @@ QString Accessible::cell(int row, int column) const
     g_object_unref(table);
     if (failed(error) || cell == nullptr)
         return {};
-    return Accessible(cell).name();
+    return Accessible(cell);
 }
 
 QString Accessible::header(Qt::Orientation orientation, int section) const

@@ -28,6 +28,7 @@ public:
 
     [[nodiscard]] bool isNull() const { return object_ == nullptr; }
     [[nodiscard]] QString name() const;
+    [[nodiscard]] QString description() const;
     [[nodiscard]] QString role() const; // AT-SPI's role name: "push button", "alert", ...
     [[nodiscard]] QString text() const; // the Text interface's whole text
     [[nodiscard]] bool has(State state) const;
@@ -44,6 +45,7 @@ public:
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] int columnCount() const;
     [[nodiscard]] QString cell(int row, int column) const;
+    [[nodiscard]] Accessible cellAt(int row, int column) const;
     [[nodiscard]] QList<QStringList> cells() const; // every row of cell texts
     // The name of a column's or row's header, as a screen reader announces it with a cell.
     [[nodiscard]] QString header(Qt::Orientation orientation, int section) const;

@@ -19,6 +19,8 @@ const QString ColumnPrompt = QStringLiteral("Введите количество
 const QString RowPrompt = QStringLiteral("Введите количество строк");
 const QString RandomFill = QStringLiteral("Случайный ввод чисел");
 const QString ManualEntry = QStringLiteral("Ввод чисел вручную");
+// What a screen reader hears of a sum that no longer adds up its addends.
+const QString Stale = QStringLiteral("Сумма устарела: нажмите Расчет");
 
 using Texts = QList<QStringList>;
 
@@ -295,6 +297,10 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     type(QStringLiteral("7 "));
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), Calculate, Timeout);
+    // Its sum no longer holds, and a screen reader is told so, of the grid and of the cell.
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).description(), Stale, Timeout);
+    QCOMPARE(grid(SumGrid).cellAt(0, 1).description(), Stale);
+    QCOMPARE(grid(SumGrid).cellAt(0, 0).description(), QString());
     keys({QStringLiteral("Return")});
 
     QTRY_VERIFY_WITH_TIMEOUT(!alert().isNull(), Timeout);
@@ -310,8 +316,10 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     QCOMPARE(focus_->focused().name(), QStringLiteral("7 "));
     QCOMPARE(focus_->focused().parent().name(), FirstGrid);
 
-    // The first sum was written again before the refused cell; nothing was undone.
+    // The first sum was written again before the refused cell; nothing was
+    // undone, and the second sum is still stale.
     QCOMPARE(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}));
+    QCOMPARE(grid(SumGrid).cellAt(0, 1).description(), Stale);
     QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "7 "}}));
 
     // The keyboard is in the refused cell: the correction goes straight in, and
@@ -321,6 +329,7 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     keys({QStringLiteral("ctrl+Return")});
     QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "2"}}), Timeout);
     QVERIFY(alert().isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).description(), QString(), Timeout);
 
     // A refused count: after the box the keyboard is in its field, so Enter
     // there runs the command again once it is retyped. The third column is
