@@ -92,6 +92,9 @@ private:
     [[nodiscard]] Accessible control(const QString &role, const QString &name) const;
     [[nodiscard]] Accessible grid(const QString &name) const { return control(QStringLiteral("table"), name); }
     [[nodiscard]] QString focusedControl() const;
+    void refuseACountByKeyboard() const;
+    // What a screen reader is told of the sum grid, then of each sum in its first row.
+    [[nodiscard]] QStringList sumDescriptions() const;
     [[nodiscard]] QString focusedName() const;
     [[nodiscard]] Accessible alert() const;
     void keys(const QStringList &keys) const;
@@ -155,6 +158,15 @@ QString tst_RealWindow::focusedControl() const
     }
     const Accessible table = focused.role() == QLatin1String("table cell") ? focused.parent() : focused;
     return table.name();
+}
+
+QStringList tst_RealWindow::sumDescriptions() const
+{
+    const Accessible sums = grid(SumGrid);
+    QStringList told{sums.description()};
+    for (int column = 0; column < sums.columnCount(); ++column)
+        told << sums.cellAt(0, column).description();
+    return told;
 }
 
 // The name of whatever gained the keyboard last, such as a cell's editor,
@@ -298,9 +310,7 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), Calculate, Timeout);
     // Its sum no longer holds, and a screen reader is told so, of the grid and of the cell.
-    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).description(), Stale, Timeout);
-    QCOMPARE(grid(SumGrid).cellAt(0, 1).description(), Stale);
-    QCOMPARE(grid(SumGrid).cellAt(0, 0).description(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(sumDescriptions(), (QStringList{Stale, QString(), Stale}), Timeout);
     keys({QStringLiteral("Return")});
 
     QTRY_VERIFY_WITH_TIMEOUT(!alert().isNull(), Timeout);
@@ -319,7 +329,7 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     // The first sum was written again before the refused cell; nothing was
     // undone, and the second sum is still stale.
     QCOMPARE(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}));
-    QCOMPARE(grid(SumGrid).cellAt(0, 1).description(), Stale);
+    QCOMPARE(sumDescriptions(), (QStringList{Stale, QString(), Stale}));
     QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "7 "}}));
 
     // The keyboard is in the refused cell: the correction goes straight in, and
@@ -329,11 +339,16 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     keys({QStringLiteral("ctrl+Return")});
     QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "2"}}), Timeout);
     QVERIFY(alert().isNull());
-    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).description(), QString(), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(sumDescriptions(), (QStringList{QString(), QString(), QString()}), Timeout);
 
-    // A refused count: after the box the keyboard is in its field, so Enter
-    // there runs the command again once it is retyped. The third column is
-    // still empty, so this time the sum stops there.
+    refuseACountByKeyboard();
+}
+
+// A refused count: after the box the keyboard is in its field, so Enter
+// there runs the command again once it is retyped. The third column is
+// still empty, so this time the sum stops there.
+void tst_RealWindow::refuseACountByKeyboard() const
+{
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), ColumnPrompt, Timeout);
     type(QStringLiteral("x"));
