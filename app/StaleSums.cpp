@@ -32,8 +32,8 @@ const std::uint8_t *StaleSums::Reading::Kept::column(int column) const
 void StaleSums::Reading::keep(int addend, QRect area, const CellStore &now)
 {
     Kept &kept = kept_.at(static_cast<std::size_t>(addend));
-    for (const QRect &written : written_) {
-        const QRect read = area & written;
+    for (const QRect &sums : written_) {
+        const QRect read = area & sums;
         if (read.isEmpty())
             continue;
         if (const auto needed = static_cast<std::size_t>(read.right() + 1) * MaxCount; kept.which.size() < needed)
@@ -156,10 +156,10 @@ bool StaleSums::isStale(int column, int row) const
         return false;
     if (!reading_->wrote(column, row))
         return true;
-    std::uint8_t changed = 0;
-    reading_->markChanged(0, column, row, 1, first_->cellStore(), &changed);
-    reading_->markChanged(1, column, row, 1, second_->cellStore(), &changed);
-    return changed != 0;
+    std::uint8_t differs = 0;
+    reading_->markChanged(0, column, row, 1, first_->cellStore(), &differs);
+    reading_->markChanged(1, column, row, 1, second_->cellStore(), &differs);
+    return differs != 0;
 }
 
 bool StaleSums::any()
@@ -206,8 +206,8 @@ void StaleSums::recount()
     for (int column = area.left(); column <= area.right(); ++column) {
         std::fill(now.begin(), now.end(), std::uint8_t{1});
         for (const QRect &written : reading_->written()) {
-            const QRect rows = written & QRect(column, area.top(), 1, area.height());
-            std::fill_n(now.begin() + rows.top() - area.top(), std::max(rows.height(), 0), std::uint8_t{0});
+            if (const QRect rows = written & QRect(column, area.top(), 1, area.height()); !rows.isEmpty())
+                std::fill_n(now.begin() + rows.top() - area.top(), rows.height(), std::uint8_t{0});
         }
         reading_->markChanged(0, column, area.top(), area.height(), first_->cellStore(), now.data());
         reading_->markChanged(1, column, area.top(), area.height(), second_->cellStore(), now.data());
@@ -217,7 +217,7 @@ void StaleSums::recount()
                          + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(column)
                                                            * static_cast<std::size_t>(shown.height())
                                                        + static_cast<std::size_t>(area.top()));
-        const auto [from, to] = std::mismatch(now.begin(), now.end(), was);
+        const auto from = std::mismatch(now.begin(), now.end(), was).first;
         if (from == now.end())
             continue;
         const auto last = std::mismatch(now.rbegin(), now.rend(), std::make_reverse_iterator(was + area.height()));

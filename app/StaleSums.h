@@ -21,10 +21,10 @@ class TStringGrid;
 // at its place still hold what that Расчет read; any other text in the sum
 // grid is stale. An empty cell passes for no sum and is never stale.
 //
-// Nobody tells this class that an addend changed: staleness is worked out
-// from the grids as they are and the reading, so no way of changing a cell
-// can leave it out. The window's history keeps each step's reading, so undo
-// and redo bring the marks back as they were at that step.
+// No path that changes a cell marks anything: staleness is worked out from
+// the grids as they are and the reading, looked at again wherever a grid
+// says its cells changed. The window's history keeps each step's reading, so
+// undo and redo bring the marks back as they were at that step.
 //
 // Stale sums are drawn dimmed and described as stale to a screen reader;
 // while any is, the sum grid's tooltip and description say so.

@@ -55,6 +55,7 @@ public:
         return std::nullopt;
     }
 
+    // Whether the cell holds no text.
     [[nodiscard]] bool isEmpty(int column, int row) const
     {
         const std::size_t cell = indexOf(column, row);

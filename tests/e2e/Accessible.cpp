@@ -230,11 +230,11 @@ Accessible Accessible::cellAt(int row, int column) const
     if (table == nullptr)
         return {};
     GError *error = nullptr;
-    AtspiAccessible *cell = atspi_table_get_accessible_at(table, row, column, &error);
+    AtspiAccessible *found = atspi_table_get_accessible_at(table, row, column, &error);
     g_object_unref(table);
-    if (failed(error) || cell == nullptr)
+    if (failed(error) || found == nullptr)
         return {};
-    return Accessible(cell);
+    return Accessible(found);
 }
 
 QString Accessible::header(Qt::Orientation orientation, int section) const
