@@ -2,7 +2,10 @@
 
 #include "app/MatrixWindow.h"
 
+#include "vcl/SpokenNotice.h"
 #include "vcl/TStringGrid.h"
+
+#include <QEvent>
 
 #include <QRegion>
 
@@ -95,6 +98,7 @@ StaleSums::StaleSums(const std::array<TStringGrid *, 3> &grids, QObject *parent)
     , first_(grids[0])
     , second_(grids[1])
     , sum_(grids[2])
+    , notice_(new SpokenNotice(sum_->window()))
 {
     for (TStringGrid *grid : grids) {
         connect(grid->model(), &QAbstractItemModel::dataChanged, this,
@@ -114,7 +118,30 @@ StaleSums::StaleSums(const std::array<TStringGrid *, 3> &grids, QObject *parent)
     connect(sums, &QAbstractItemModel::columnsRemoved, this, resized);
     connect(sums, &QAbstractItemModel::modelReset, this, resized);
     sum_->setDimming([this](int column, int row) { return isStale(column, row); }, note());
+    sum_->installEventFilter(this);
     recount();
+}
+
+// A screen reader speaks the cell that gets the keyboard, not the grid's
+// description: a current cell in a stale grid would say nothing of it.
+bool StaleSums::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == sum_ && event->type() == QEvent::FocusIn) {
+        // After the grid has told which cell has the keyboard, which it does
+        // on the next turn of the event loop: the notice must not cut it short.
+        QMetaObject::invokeMethod(
+            this, [this] { QMetaObject::invokeMethod(this, &StaleSums::tellOfStaleSums, Qt::QueuedConnection); },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StaleSums::tellOfStaleSums()
+{
+    const QModelIndex current = sum_->currentIndex();
+    const bool heardWithTheCell = current.isValid() && isStale(current.column(), current.row());
+    if (sum_->hasFocus() && any() && !heardWithTheCell)
+        notice_->say(note());
 }
 
 QString StaleSums::note()

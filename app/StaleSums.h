@@ -13,6 +13,7 @@
 #include <vector>
 
 class QRegion;
+class SpokenNotice;
 class TStringGrid;
 
 // Which sums in the sum grid no longer add up the addends shown beside them.
@@ -27,7 +28,8 @@ class TStringGrid;
 // undo and redo bring the marks back as they were at that step.
 //
 // Stale sums are drawn dimmed and described as stale to a screen reader;
-// while any is, the sum grid's tooltip and description say so.
+// while any is, the sum grid's tooltip and description say so, and a screen
+// reader hears it when the sum grid gets the keyboard.
 class StaleSums final : public QObject
 {
 public:
@@ -87,13 +89,18 @@ public:
     // Whether the sum grid shows any stale sum.
     [[nodiscard]] bool any();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void changed(QRect area);
     void recount();
+    void tellOfStaleSums();
 
     TStringGrid *first_;
     TStringGrid *second_;
     TStringGrid *sum_;
+    SpokenNotice *notice_;
     std::shared_ptr<Reading> reading_ = std::make_shared<Reading>();
     bool calculating_ = false;
 

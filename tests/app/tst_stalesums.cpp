@@ -4,7 +4,10 @@
 #include "support/FileDialogAnswerer.h"
 #include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
+#include "vcl/SpokenNotice.h"
 #include "vcl/TApplication.h"
+
+#include <QAccessible>
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +20,28 @@
 #include <QToolTip>
 
 using Cells = QList<QPoint>;
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject
+{
+public:
+    ShowCounter(QWidget *widget, int &count)
+        : count_(count)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject * /*watched*/, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count_;
+        return false;
+    }
+
+private:
+    int &count_;
+};
 
 // The sum grid says when what it shows is no longer the sum of the addends
 // shown beside it, however they changed, and asks before such a sum is saved.
@@ -36,6 +61,7 @@ private slots:
     void undoAndRedoBringBackTheMarks();
     void oldSumsShownAgainAreStale();
     void theTooltipSaysTheSumIsStale();
+    void aScreenReaderHearsOfStaleSumsWhenTheSumGridGetsTheKeyboard();
     void aStaleSumIsSavedOnlyWhenTheUserSaysSo_data();
     void aStaleSumIsSavedOnlyWhenTheUserSaysSo();
 
@@ -262,6 +288,36 @@ void tst_StaleSums::theTooltipSaysTheSumIsStale()
     QToolTip::hideText();
     calculateAnew();
     QCOMPARE(grid(3)->toolTip(), QString());
+}
+
+// Spoken as a notice unless the cell that gets the keyboard says it itself.
+void tst_StaleSums::aScreenReaderHearsOfStaleSumsWhenTheSumGridGetsTheKeyboard()
+{
+    auto *notice = form_->findChild<SpokenNotice *>();
+    QVERIFY(notice != nullptr && !notice->isVisible());
+    int shown = 0;
+    ShowCounter counter(notice, shown);
+    const auto keyboardToTheSums = [this](QPoint current) {
+        grid(1)->setFocus();
+        grid(3)->setCurrentIndex(grid(3)->model()->index(current.y(), current.x()));
+        grid(3)->setFocus();
+        QTest::qWait(20);
+    };
+
+    typeIntoCell(grid(1), 1, 0, QStringLiteral("1000"));
+    keyboardToTheSums({0, 0});
+    QCOMPARE(shown, 1);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->accessibleName(), StaleSums::note());
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(notice);
+    QCOMPARE(told->role(), QAccessible::Notification);
+    QCOMPARE(told->text(QAccessible::Name), StaleSums::note());
+
+    keyboardToTheSums({1, 0}); // the stale cell's own description says it
+    QCOMPARE(shown, 1);
+    calculateAnew();
+    keyboardToTheSums({0, 0});
+    QCOMPARE(shown, 1);
 }
 
 void tst_StaleSums::aStaleSumIsSavedOnlyWhenTheUserSaysSo_data()
