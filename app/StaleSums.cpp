@@ -98,7 +98,7 @@ StaleSums::StaleSums(const std::array<TStringGrid *, 3> &grids, QObject *parent)
     , first_(grids[0])
     , second_(grids[1])
     , sum_(grids[2])
-    , notice_(new SpokenNotice(sum_->window()))
+    , notice_(new SpokenNotice(sum_))
 {
     for (TStringGrid *grid : grids) {
         connect(grid->model(), &QAbstractItemModel::dataChanged, this,

@@ -100,7 +100,7 @@ private:
     TStringGrid *first_;
     TStringGrid *second_;
     TStringGrid *sum_;
-    SpokenNotice *notice_;
+    SpokenNotice *notice_; // the sum grid's, no control of the window
     std::shared_ptr<Reading> reading_ = std::make_shared<Reading>();
     bool calculating_ = false;
 
