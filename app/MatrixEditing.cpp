@@ -152,6 +152,11 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHi
             TApplication::CallHandler([&] { typed(grid, column, row, text); });
         });
     }
+    // Typing into the sum grid is no mistake to be silent about.
+    connect(window_.grids.back(), &TStringGrid::typingRefused, this, [this] {
+        QApplication::beep();
+        window_.grids.back()->say(QStringLiteral("Сумма не редактируется"));
+    });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget * /*old*/, QWidget *now) {
         for (TStringGrid *grid : window_.grids)
             if (now != nullptr && (grid == now || grid->isAncestorOf(now)))

@@ -2,7 +2,6 @@
 
 #include "app/MatrixWindow.h"
 
-#include "vcl/SpokenNotice.h"
 #include "vcl/TStringGrid.h"
 
 #include <QEvent>
@@ -98,7 +97,6 @@ StaleSums::StaleSums(const std::array<TStringGrid *, 3> &grids, QObject *parent)
     , first_(grids[0])
     , second_(grids[1])
     , sum_(grids[2])
-    , notice_(new SpokenNotice(sum_))
 {
     for (TStringGrid *grid : grids) {
         connect(grid->model(), &QAbstractItemModel::dataChanged, this,
@@ -141,7 +139,7 @@ void StaleSums::tellOfStaleSums()
     const QModelIndex current = sum_->currentIndex();
     const bool heardWithTheCell = current.isValid() && isStale(current.column(), current.row());
     if (sum_->hasFocus() && any() && !heardWithTheCell)
-        notice_->say(note());
+        sum_->say(note());
 }
 
 QString StaleSums::note()

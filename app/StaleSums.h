@@ -13,7 +13,6 @@
 #include <vector>
 
 class QRegion;
-class SpokenNotice;
 class TStringGrid;
 
 // Which sums in the sum grid no longer add up the addends shown beside them.
@@ -100,7 +99,6 @@ private:
     TStringGrid *first_;
     TStringGrid *second_;
     TStringGrid *sum_;
-    SpokenNotice *notice_; // the sum grid's, no control of the window
     std::shared_ptr<Reading> reading_ = std::make_shared<Reading>();
     bool calculating_ = false;
 

@@ -1,6 +1,7 @@
 #include "vcl/TStringGrid.h"
 
 #include "vcl/ReadableColour.h"
+#include "vcl/SpokenNotice.h"
 #include "vcl/StringGridDelegate.h"
 #include "vcl/TApplication.h"
 
@@ -161,6 +162,14 @@ void TStringGrid::setGoEditing(bool editing)
                             : QAbstractItemView::NoEditTriggers);
 }
 
+// Made when first needed; a child of the grid, so no control of the window.
+void TStringGrid::say(const QString &text)
+{
+    if (notice_ == nullptr)
+        notice_ = new SpokenNotice(this);
+    notice_->say(text);
+}
+
 void TStringGrid::commitEdit()
 {
     if (state() == EditingState)
@@ -230,6 +239,9 @@ void TStringGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    if (!goEditing() && !command && !event->text().isEmpty() && event->text().front().isPrint())
+        emit typingRefused();
     QTableView::keyPressEvent(event);
 }
 

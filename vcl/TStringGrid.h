@@ -2,6 +2,7 @@
 
 #include "vcl/StringGridModel.h"
 
+class SpokenNotice;
 class StringGridDelegate;
 
 #include <QTableView>
@@ -73,12 +74,19 @@ public:
     using EditTextHandler = StringGridModel::EditHandler;
     void setOnSetEditText(EditTextHandler handler);
 
+    // A line a screen reader speaks of this grid now, with nothing shown.
+    void say(const QString &text);
+
     // Keeps what is being typed into a cell, if anything, and closes its editor.
     void commitEdit();
     // Makes the cell current, scrolls it into view and gives the grid the keyboard.
     void FocusCell(int column, int row);
     // Scrolling either grid shows the same first column and row in the other.
     static void ScrollTogether(TStringGrid *one, TStringGrid *other);
+
+signals:
+    // A character was typed while the grid takes no typing.
+    void typingRefused();
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -92,6 +100,7 @@ private:
 
     StringGridModel *model_;
     StringGridDelegate *delegate_;
+    SpokenNotice *notice_ = nullptr;
 };
 
 // Holds back the grids' repaints while a block of cells is written, and shows

@@ -4,6 +4,7 @@
 #include "support/FileDialogAnswerer.h"
 #include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
+#include "vcl/SpokenNotice.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -259,6 +260,14 @@ void tst_MatrixEditing::theSumGridCannotBeChanged()
         press(grid(3), key);
     QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("15"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("7"));
+    QVERIFY(grid(3)->findChild<SpokenNotice *>() == nullptr);
+
+    // Typing is refused aloud, with the desktop's beep.
+    QTest::keyClick(grid(3), Qt::Key_5);
+    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("15"));
+    const auto *notice = grid(3)->findChild<SpokenNotice *>();
+    QVERIFY(notice != nullptr && notice->isVisible());
+    QCOMPARE(notice->accessibleName(), QStringLiteral("Сумма не редактируется"));
 }
 
 void tst_MatrixEditing::eachStepIsUndoneAndRedone()

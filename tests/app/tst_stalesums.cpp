@@ -293,31 +293,31 @@ void tst_StaleSums::theTooltipSaysTheSumIsStale()
 // Spoken as a notice unless the cell that gets the keyboard says it itself.
 void tst_StaleSums::aScreenReaderHearsOfStaleSumsWhenTheSumGridGetsTheKeyboard()
 {
-    auto *notice = form_->findChild<SpokenNotice *>();
-    QVERIFY(notice != nullptr && !notice->isVisible());
-    int shown = 0;
-    ShowCounter counter(notice, shown);
     const auto keyboardToTheSums = [this](QPoint current) {
         grid(1)->setFocus();
         grid(3)->setCurrentIndex(grid(3)->model()->index(current.y(), current.x()));
         grid(3)->setFocus();
         QTest::qWait(20);
     };
+    keyboardToTheSums({0, 0});
+    QVERIFY(grid(3)->findChild<SpokenNotice *>() == nullptr); // nothing stale, nothing said
 
     typeIntoCell(grid(1), 1, 0, QStringLiteral("1000"));
     keyboardToTheSums({0, 0});
-    QCOMPARE(shown, 1);
-    QVERIFY(notice->isVisible());
+    auto *notice = grid(3)->findChild<SpokenNotice *>();
+    QVERIFY(notice != nullptr && notice->isVisible());
     QCOMPARE(notice->accessibleName(), StaleSums::note());
     QAccessibleInterface *told = QAccessible::queryAccessibleInterface(notice);
     QCOMPARE(told->role(), QAccessible::Notification);
     QCOMPARE(told->text(QAccessible::Name), StaleSums::note());
 
+    int shown = 0;
+    const ShowCounter counter(notice, shown);
     keyboardToTheSums({1, 0}); // the stale cell's own description says it
-    QCOMPARE(shown, 1);
+    QCOMPARE(shown, 0);
     calculateAnew();
     keyboardToTheSums({0, 0});
-    QCOMPARE(shown, 1);
+    QCOMPARE(shown, 0);
 }
 
 void tst_StaleSums::aStaleSumIsSavedOnlyWhenTheUserSaysSo_data()

@@ -198,6 +198,7 @@ void tst_TStringGrid::typingIntoACellReplacesItsText()
     GridWindow w(true);
     QVERIFY(w.show());
     w.grid->setCells(1, 2, QStringLiteral("old"));
+    const QSignalSpy refused(w.grid, &TStringGrid::typingRefused);
 
     w.clickCell(1, 2);
     GridWindow::type(QStringLiteral("-42"));
@@ -209,6 +210,7 @@ void tst_TStringGrid::typingIntoACellReplacesItsText()
     GridWindow::type(QStringLiteral("7"));
     GridWindow::press(Qt::Key_Return);
     QCOMPARE(w.grid->Cells(1, 2), QStringLiteral("7"));
+    QCOMPARE(refused.count(), 0);
 }
 
 // From cell (1, 1) of a 3 x 3 grid holding "old": open it by typing "5" or
@@ -419,6 +421,7 @@ void tst_TStringGrid::typingChangesNothingWithoutEditing()
     QVERIFY(w.show());
     w.grid->setCells(0, 0, QStringLiteral("sum"));
 
+    const QSignalSpy refused(w.grid, &TStringGrid::typingRefused);
     w.clickCell(0, 0);
     GridWindow::type(QStringLiteral("9"));
     GridWindow::press(Qt::Key_F2);
@@ -429,6 +432,11 @@ void tst_TStringGrid::typingChangesNothingWithoutEditing()
     GridWindow::type(QStringLiteral("9"));
     QCOMPARE(QApplication::focusWidget(), w.grid);
     QCOMPARE(w.grid->Cells(0, 0), QStringLiteral("sum"));
+    // Each character, and nothing else: not F2, Return, moves or commands.
+    QCOMPARE(refused.count(), 3);
+    QTest::keyClick(w.grid, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(w.grid, Qt::Key_Right);
+    QCOMPARE(refused.count(), 3);
 }
 
 void tst_TStringGrid::tabLeavesTheGrid()
