@@ -81,7 +81,6 @@ private:
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
     static void press(TStringGrid *grid, const QKeySequence &keys);
     [[nodiscard]] QStringList windowState() const;
-    [[nodiscard]] static bool drop(TStringGrid *grid, QMimeData *data, QPoint cell);
     [[nodiscard]] static QMimeData *fileData(const QString &path);
     [[nodiscard]] static bool writeFile(const QString &path, const QByteArray &bytes);
 
@@ -665,18 +664,6 @@ void tst_MatrixEditing::aRefusedFileChangesNothing()
     // Nothing was added to the history either: undo takes back the typed cell.
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(grid(1)->Cells(0, 0), QString());
-}
-
-// Drags the data over the cell and drops it there, as a mouse does; whether the grid took it.
-bool tst_MatrixEditing::drop(TStringGrid *grid, QMimeData *data, QPoint cell)
-{
-    const std::unique_ptr<QMimeData> owned(data);
-    const QPoint at = grid->visualRect(grid->model()->index(cell.y(), cell.x())).center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(grid->viewport(), &enter);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(grid->viewport(), &dropped);
-    return enter.isAccepted() && dropped.isAccepted();
 }
 
 bool tst_MatrixEditing::writeFile(const QString &path, const QByteArray &bytes)

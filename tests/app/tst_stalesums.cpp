@@ -73,7 +73,6 @@ private:
     [[nodiscard]] Cells staleSums() const;
     void press(TStringGrid *grid, const QKeySequence &keys) const;
     void calculateAnew() const;
-    [[nodiscard]] static bool drop(TStringGrid *grid, QMimeData *data, QPoint cell);
 
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<MessageBoxCatcher> boxes_;
@@ -136,18 +135,6 @@ void tst_StaleSums::calculateAnew() const
 {
     calculate();
     QCOMPARE(staleSums(), Cells());
-}
-
-// Drags the data over the cell and drops it there, as a mouse does.
-bool tst_StaleSums::drop(TStringGrid *grid, QMimeData *data, QPoint cell)
-{
-    const std::unique_ptr<QMimeData> owned(data);
-    const QPoint at = grid->visualRect(grid->model()->index(cell.y(), cell.x())).center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(grid->viewport(), &enter);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(grid->viewport(), &dropped);
-    return enter.isAccepted() && dropped.isAccepted();
 }
 
 void tst_StaleSums::eachWayAnAddendChangesMarksItsSum_data()

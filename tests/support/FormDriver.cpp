@@ -1,7 +1,11 @@
 #include "support/FormDriver.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+
+#include <memory>
 
 bool FormDriver::open(QWidget *form)
 {
@@ -110,4 +114,15 @@ Texts FormDriver::shown(const TStringGrid *grid)
         rows << texts;
     }
     return rows;
+}
+
+bool FormDriver::drop(TStringGrid *grid, QMimeData *data, QPoint cell)
+{
+    const std::unique_ptr<QMimeData> owned(data);
+    const QPoint at = grid->visualRect(grid->model()->index(cell.y(), cell.x())).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &dropped);
+    return enter.isAccepted() && dropped.isAccepted();
 }

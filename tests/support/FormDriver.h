@@ -6,7 +6,10 @@
 #include "vcl/TStringGrid.h"
 
 #include <QList>
+#include <QPoint>
 #include <QStringList>
+
+class QMimeData;
 
 using Texts = QList<QStringList>; // rows of cell texts, as a grid shows them
 
@@ -41,6 +44,9 @@ public:
     void typeMatrix(TStringGrid *grid, const Texts &texts) const;
     // Clicks the block's first cell and shift-clicks its last, as a user selects.
     static void selectBlock(TStringGrid *grid, QRect block);
+    // Drags the data (taken over) onto the cell and drops it there, as a mouse
+    // does; whether the grid took it.
+    [[nodiscard]] static bool drop(TStringGrid *grid, QMimeData *data, QPoint cell);
     void calculate() const;
 
     [[nodiscard]] static Texts shown(const TStringGrid *grid);
