@@ -91,11 +91,11 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHi
 {
     QUndoStack *stack = history->stack();
     QAction *undo = addAction(QStringLiteral("Отменить"), "edit-undo", QKeySequence::keyBindings(QKeySequence::Undo),
-                              [stack] { stack->undo(); });
+                              [this] { travel(Undo); });
     QAction *redo = addAction(
         QStringLiteral("Повторить"), "edit-redo",
         keysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
-        [stack] { stack->redo(); });
+        [this] { travel(Redo); });
     connect(stack, &QUndoStack::undoTextChanged, undo,
             [undo](const QString &step) { name(undo, QStringLiteral("Отменить"), step); });
     connect(stack, &QUndoStack::redoTextChanged, redo,
@@ -255,6 +255,50 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
         },
         Qt::QueuedConnection);
     return true;
+}
+
+// As in a spreadsheet, the user is taken to what undo or redo changed, and
+// hears which step it was.
+void MatrixEditing::travel(Direction direction)
+{
+    const QUndoStack *stack = history_->stack();
+    const QString step = direction == Undo ? stack->undoText() : stack->redoText();
+    const std::shared_ptr<const WindowChange> change = direction == Undo ? history_->undo() : history_->redo();
+    if (change == nullptr)
+        return;
+    goTo(*change);
+    window_.say((direction == Undo ? QStringLiteral("Отменено: ") : QStringLiteral("Повторено: ")) + step);
+}
+
+// The cells a step wrote that are shown, selected in the grid that has the
+// keyboard if the step wrote there, else in the first grid it wrote; a step
+// that wrote no shown cell but changed a count goes to that count's field.
+void MatrixEditing::goTo(const WindowChange &change) const
+{
+    TStringGrid *target = nullptr;
+    QRect block;
+    for (TStringGrid *grid : window_.grids) {
+        const QRect written = std::accumulate(change.areas.begin(), change.areas.end(), QRect(),
+                                              [grid](const QRect &sum, const WindowChange::Area &area) {
+                                                  return area.grid == grid ? sum | area.before.area(area.at) : sum;
+                                              })
+                              & QRect(0, 0, grid->ColCount(), grid->RowCount());
+        if (!written.isEmpty() && (target == nullptr || grid->hasFocus())) {
+            target = grid;
+            block = written;
+        }
+    }
+    if (target != nullptr) {
+        target->SelectBlock(block);
+        return;
+    }
+    TEdit *count = change.before.columns != change.after.columns ? window_.columns
+                   : change.before.rows != change.after.rows   ? window_.rows
+                                                               : nullptr;
+    if (count != nullptr) {
+        count->setFocus();
+        count->selectAll();
+    }
 }
 
 void MatrixEditing::follow(TStringGrid *grid)

@@ -16,6 +16,7 @@ class QMenu;
 class QMimeData;
 class QWidget;
 class WindowHistory;
+struct WindowChange;
 
 // Everything the user does to the matrices besides "Расчет": undo and redo,
 // typing a cell, the clipboard, files (opened, saved or dropped on a grid),
@@ -47,6 +48,9 @@ private:
 
     [[nodiscard]] QAction *addAction(const QString &text, const char *icon, const QList<QKeySequence> &keys,
                                      const std::function<void()> &run);
+    enum Direction { Undo, Redo };
+    void travel(Direction direction);
+    void goTo(const WindowChange &change) const;
     void follow(TStringGrid *grid);
     void showMenu(TStringGrid *grid, QPoint at);
     [[nodiscard]] QMenu *menu();

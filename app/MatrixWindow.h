@@ -2,6 +2,7 @@
 
 #include <array>
 
+class QString;
 class StaleSums;
 class TEdit;
 class TStringGrid;
@@ -18,4 +19,9 @@ struct MatrixWindow
     TEdit *columns = nullptr;
     TEdit *rows = nullptr;
     StaleSums *staleSums = nullptr;
+
+    // What the window tells a screen reader of its own accord. It is said once
+    // whatever the same action did to the keyboard has been announced, so
+    // that the announcement does not cut it off.
+    void say(const QString &text) const;
 };

@@ -10,6 +10,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 #include "rtl/RandomSource.h"
+#include "rtl/RussianCounts.h"
 
 #include <QRegion>
 #include <QShortcut>
@@ -23,14 +24,15 @@ constexpr int DigitBound = 10;
 
 // A refused count is selected in its field, so that after the box the user
 // types the correction straight over it.
-[[nodiscard]] int readCount(TEdit *edit, const QString &tooLarge)
+[[nodiscard]] int readCount(TEdit *edit, const TLabel *label, const QString &tooLarge)
 {
     try {
         const int count = StrToInt(edit->Text());
         if (count > MaxCount)
             throw Exception(tooLarge);
         return count;
-    } catch (const Exception &) {
+    } catch (Exception &e) {
+        e.setPlace(label->text());
         edit->setFocus();
         edit->selectAll();
         throw;
@@ -43,7 +45,8 @@ constexpr int DigitBound = 10;
 {
     try {
         return grid->CellAsInteger(column, row);
-    } catch (const EConvertError &) {
+    } catch (EConvertError &e) {
+        e.setPlace(grid->CellDescription(column, row));
         grid->FocusCell(column, row);
         throw;
     }
@@ -58,14 +61,14 @@ TForm1::TForm1(QWidget *owner)
 {
     ui->setupUi(this);
     staleSums_ = new StaleSums({ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, this);
-    const MatrixWindow window{{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2, staleSums_};
-    history_ = new WindowHistory(window, this);
+    window_ = {{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2, staleSums_};
+    history_ = new WindowHistory(window_, this);
     // A click is one step of the history, also when a refused number cuts it short.
     BindEvents({{QStringLiteral("Button1Click"), [this](QObject *Sender) {
                      history_->record(QStringLiteral("расчет"), [&] { Button1Click(Sender); });
                  }}});
 
-    new MatrixEditing(this, window, history_);
+    new MatrixEditing(this, window_, history_);
 
     // A sum stands level with its addends however far the user scrolls.
     TStringGrid::ScrollTogether(ui->StringGrid1, ui->StringGrid2);
@@ -99,11 +102,12 @@ void TForm1::Button1Click(QObject * /*Sender*/)
 {
     const auto grids = {ui->StringGrid1, ui->StringGrid2, ui->StringGrid3};
 
-    const int columns = readCount(ui->Edit1, QStringLiteral("Количество столбцов не может быть больше 1000"));
+    const int columns
+        = readCount(ui->Edit1, ui->Label2, QStringLiteral("Количество столбцов не может быть больше 1000"));
     for (auto *grid : grids)
         grid->setColCount(columns);
 
-    const int rows = readCount(ui->Edit2, QStringLiteral("Количество строк не может быть больше 1000"));
+    const int rows = readCount(ui->Edit2, ui->Label3, QStringLiteral("Количество строк не может быть больше 1000"));
     for (auto *grid : grids)
         grid->setRowCount(rows);
 
@@ -125,6 +129,12 @@ void TForm1::Button1Click(QObject * /*Sender*/)
         history_->aboutToWrite({ui->StringGrid3}, area);
         sumTyped(columns, rows);
     }
+    // Heard, as it is seen: what was done, and at what size.
+    const QString size = matrixSize(ui->StringGrid3->ColCount(), ui->StringGrid3->RowCount());
+    if (area.isEmpty() || randomFill == manualEntry)
+        window_.say(QStringLiteral("Только размер: ") + size);
+    else
+        window_.say((randomFill ? QStringLiteral("Случайные числа и сумма: ") : QStringLiteral("Сумма: ")) + size);
 }
 
 // Column by column, top to bottom; of each cell's two draws the first matrix

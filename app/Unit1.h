@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MatrixWindow.h"
 #include "vcl/TForm.h"
 
 #include <memory>
@@ -31,6 +32,7 @@ private:
     void sumTyped(int columns, int rows);
 
     std::unique_ptr<Ui::TForm1> ui;
+    MatrixWindow window_;
     StaleSums *staleSums_ = nullptr;
     WindowHistory *history_ = nullptr;
     std::unique_ptr<RandomSource> random_;

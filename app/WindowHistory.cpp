@@ -156,6 +156,24 @@ void WindowHistory::record(const QString &name, const std::function<void()> &act
     finish();
 }
 
+std::shared_ptr<const WindowChange> WindowHistory::undo()
+{
+    if (!stack_->canUndo())
+        return {};
+    std::shared_ptr<const WindowChange> change = static_cast<const Step *>(stack_->command(stack_->index() - 1))->change();
+    stack_->undo();
+    return change;
+}
+
+std::shared_ptr<const WindowChange> WindowHistory::redo()
+{
+    if (!stack_->canRedo())
+        return {};
+    std::shared_ptr<const WindowChange> change = static_cast<const Step *>(stack_->command(stack_->index()))->change();
+    stack_->redo();
+    return change;
+}
+
 void WindowHistory::aboutToWrite(std::initializer_list<TStringGrid *> grids, QRect area)
 {
     Q_ASSERT(recording_ != nullptr);

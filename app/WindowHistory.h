@@ -71,6 +71,11 @@ public:
     // Called by a recorded action before it writes `area` of these grids.
     void aboutToWrite(std::initializer_list<TStringGrid *> grids, QRect area);
 
+    // Undo the newest step that is done, redo the oldest undone one; each
+    // gives what that step changed, or null when there is no such step.
+    std::shared_ptr<const WindowChange> undo();
+    std::shared_ptr<const WindowChange> redo();
+
     [[nodiscard]] QUndoStack *stack() const { return stack_; }
     [[nodiscard]] std::size_t memoryUsed() const { return used_; }
     void setMemoryBudget(std::size_t bytes) { budget_ = bytes; }

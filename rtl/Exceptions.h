@@ -14,8 +14,14 @@ public:
     [[nodiscard]] const QString &Message() const noexcept { return message_; }
     [[nodiscard]] const char *what() const noexcept override { return utf8_.constData(); }
 
+    // Where the refused input is, in words, for a user who cannot see where
+    // the keyboard went; empty when the error is about no one place.
+    [[nodiscard]] const QString &Place() const noexcept { return place_; }
+    void setPlace(const QString &place) { place_ = place; }
+
 private:
     QString message_;
+    QString place_;
     QByteArray utf8_;
 };
 

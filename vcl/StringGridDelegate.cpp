@@ -2,6 +2,7 @@
 
 #include "vcl/ReadableColour.h"
 #include "vcl/StringGridModel.h"
+#include "vcl/TStringGrid.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -11,7 +12,7 @@
 #include <QStyle>
 #include <QToolTip>
 
-StringGridDelegate::StringGridDelegate(QAbstractItemView *grid)
+StringGridDelegate::StringGridDelegate(TStringGrid *grid)
     : QStyledItemDelegate(grid)
     , grid_(grid)
 {
@@ -31,10 +32,7 @@ QWidget *StringGridDelegate::createEditor(QWidget *parent, const QStyleOptionVie
                                           const QModelIndex &index) const
 {
     QWidget *created = QStyledItemDelegate::createEditor(parent, option, index);
-    created->setAccessibleName(QStringLiteral("%1, строка %2, столбец %3")
-                                  .arg(grid_->accessibleName())
-                                  .arg(index.row() + 1)
-                                  .arg(index.column() + 1));
+    created->setAccessibleName(grid_->CellPlace(index.column(), index.row()));
     editor_ = qobject_cast<QLineEdit *>(created);
     return created;
 }

@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 
 class QLineEdit;
+class TStringGrid;
 
 // Edits a grid's cells the way spreadsheets do. A cell opened by typing is in
 // entry: the arrow keys commit it and move to the neighbour. A cell opened with
@@ -14,7 +15,7 @@ class QLineEdit;
 class StringGridDelegate final : public QStyledItemDelegate
 {
 public:
-    explicit StringGridDelegate(QAbstractItemView *grid);
+    explicit StringGridDelegate(TStringGrid *grid);
 
     // Says how the next cell opened was opened.
     void setEntry(bool entry) { entry_ = entry; }
@@ -45,7 +46,7 @@ protected:
 private:
     [[nodiscard]] bool movesOut(int key) const;
 
-    QAbstractItemView *grid_;
+    TStringGrid *grid_;
     bool entry_ = false;
     // Made in a const override; remembered for the grid's keyboard handling.
     mutable QPointer<QLineEdit> editor_;

@@ -11,12 +11,20 @@ constexpr int DefaultCount = 5;
 // same way whether it is handed this many or a million.
 constexpr qsizetype ShownCharacters = 256;
 
-QString shownPart(QString text)
+// A screen reader user hears no more of a text than a tooltip shows.
+constexpr qsizetype SpokenCharacters = 100;
+
+QString beginning(const QString &text, qsizetype characters)
 {
-    if (text.size() <= ShownCharacters)
+    if (text.size() <= characters)
         return text;
-    const qsizetype cut = text.at(ShownCharacters - 1).isHighSurrogate() ? ShownCharacters - 1 : ShownCharacters;
+    const qsizetype cut = text.at(characters - 1).isHighSurrogate() ? characters - 1 : characters;
     return QStringView(text).left(cut).toString();
+}
+
+QString shownPart(const QString &text)
+{
+    return beginning(text, ShownCharacters);
 }
 
 } // namespace
@@ -47,6 +55,9 @@ QVariant StringGridModel::data(const QModelIndex &index, int role) const
         return shownPart(store_.text(index.column(), index.row()));
     if (role == Qt::EditRole)
         return store_.text(index.column(), index.row());
+    // Screen readers say an empty name as nothing: a row read out would skip the cell.
+    if (role == Qt::AccessibleTextRole && store_.isEmpty(index.column(), index.row()))
+        return spokenText({});
     if (role == DimmedRole)
         return dimmed_ && dimmed_(index.column(), index.row());
     if (role == Qt::AccessibleDescriptionRole && dimmed_ && dimmed_(index.column(), index.row()))
@@ -63,6 +74,15 @@ QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     return (orientation == Qt::Horizontal ? QStringLiteral("Столбец %1") : QStringLiteral("Строка %1"))
         .arg(section + 1);
+}
+
+QString StringGridModel::spokenText(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("пусто");
+    if (text.size() <= SpokenCharacters)
+        return text;
+    return beginning(text, SpokenCharacters) + u'…';
 }
 
 bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -25,6 +25,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // A cell's text as a screen reader says it: "пусто" for none, where it
+    // would otherwise say nothing at all, and of a long text its beginning.
+    [[nodiscard]] static QString spokenText(const QString &text);
+
     [[nodiscard]] QString text(int column, int row) const { return store_.text(column, row); }
     void setText(int column, int row, const QString &text);
     void setNumber(int column, int row, std::int32_t value)

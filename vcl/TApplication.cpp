@@ -2,6 +2,7 @@
 
 #include "rtl/Exceptions.h"
 #include "vcl/TForm.h"
+#include "vcl/TStringGrid.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -110,16 +111,18 @@ QString TApplication::TitleFromExecutable(const QString &path)
 void TApplication::HandleException(const std::exception_ptr &error)
 {
     QString message;
+    QString place;
     try {
         std::rethrow_exception(error);
     } catch (const Exception &e) {
         message = e.Message();
+        place = e.Place();
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
         message = QStringLiteral("Unknown error");
     }
-    ShowException(message);
+    ShowException(message, place);
 }
 
 void TApplication::CallHandler(const std::function<void()> &handler)
@@ -135,7 +138,7 @@ void TApplication::CallHandler(const std::function<void()> &handler)
         HandleException(error);
 }
 
-void TApplication::ShowException(const QString &message)
+void TApplication::ShowException(const QString &message, const QString &place)
 {
     // Right after a dialog has closed, with no window manager to hand the
     // keyboard back, no window is active: the box then belongs to the form.
@@ -151,9 +154,16 @@ void TApplication::ShowException(const QString &message)
     QMessageBox box(QMessageBox::Critical, Title(), DisplayedMessage(message), QMessageBox::Ok, owner);
     // The message quotes what the user typed; never let that be read as markup.
     box.setTextFormat(Qt::PlainText);
+    box.setAccessibleDescription(place);
     // The box's one button reads "OK" in any language Qt speaks.
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    // Where the keyboard goes back to: a grid says which of its cells it is,
+    // as a screen reader on its own reads only the cell's row.
+    const QPointer<TStringGrid> grid
+        = owner.isNull() ? nullptr : qobject_cast<TStringGrid *>(owner->focusWidget());
     box.exec();
+    if (!grid.isNull() && !place.isEmpty())
+        grid->sayOnReturn(place);
     // Without a window manager nobody hands the focus back to the window.
     if (!owner.isNull())
         owner->activateWindow();

@@ -48,7 +48,10 @@ public:
     // Runs an event handler of ours; whatever it throws is caught here, before
     // it can reach Qt's event delivery, and shown by HandleException.
     static void CallHandler(const std::function<void()> &handler);
-    static void ShowException(const QString &message);
+    // `place` says where the refused input is: the box's accessible
+    // description, read with it, and what a grid that gets the keyboard back
+    // says once the box has closed.
+    static void ShowException(const QString &message, const QString &place = {});
     // The message as the box shows it: a full stop is added unless the last
     // character already sorts at or before ".".
     [[nodiscard]] static QString DisplayedMessage(const QString &message);

@@ -10,12 +10,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -75,6 +78,8 @@ TStringGrid::TStringGrid(QWidget *parent)
     setModel(model_);
     setItemDelegate(delegate_);
     setStyle(gridLineStyle());
+    // The view keeps its lines' room but draws them itself: see drawGridLines().
+    setGridStyle(Qt::NoPen);
     // Tab leaves the grid for the next control instead of walking its cells.
     setTabKeyNavigation(false);
     setWordWrap(false);
@@ -88,7 +93,7 @@ TStringGrid::TStringGrid(QWidget *parent)
 void TStringGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
-    if (QAccessible::isActive())
+    if (QAccessible::isActive() || !returnNote_.isEmpty())
         QMetaObject::invokeMethod(this, &TStringGrid::announceCurrentCell, Qt::QueuedConnection);
 }
 
@@ -96,15 +101,79 @@ void TStringGrid::announceCurrentCell()
 {
     if (!hasFocus() || !currentIndex().isValid())
         return;
-    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
-    if (table == nullptr || table->tableInterface() == nullptr)
+    QAccessibleInterface *table = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
+    QAccessibleTableInterface *cells = table != nullptr ? table->tableInterface() : nullptr;
+    if (QAccessibleInterface *cell
+        = cells != nullptr ? cells->cellAt(currentIndex().row(), currentIndex().column()) : nullptr) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(table->indexOfChild(cell));
+        QAccessible::updateAccessibility(&focus);
+    }
+    if (!returnNote_.isEmpty())
+        say(std::exchange(returnNote_, QString()));
+}
+
+void TStringGrid::sayOnReturn(const QString &text)
+{
+    returnNote_ = text;
+    if (hasFocus())
+        QMetaObject::invokeMethod(this, &TStringGrid::announceCurrentCell, Qt::QueuedConnection);
+}
+
+QString TStringGrid::CellPlace(int column, int row) const
+{
+    return QStringLiteral("%1, строка %2, столбец %3").arg(accessibleName()).arg(row + 1).arg(column + 1);
+}
+
+QString TStringGrid::CellDescription(int column, int row) const
+{
+    const QString text = Cells(column, row);
+    if (text.isEmpty())
+        return CellPlace(column, row) + QStringLiteral(", пустая ячейка");
+    return CellPlace(column, row) + QStringLiteral(": ") + StringGridModel::spokenText(text);
+}
+
+void TStringGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    drawGridLines();
+}
+
+// Qt draws grid lines one logical pixel wide, which at a scale such as 1.25
+// falls on one device pixel here and two there. Drawn here instead, where Qt
+// puts them, each is the same whole number of device pixels wide.
+void TStringGrid::drawGridLines()
+{
+    if (!showGrid())
         return;
-    QAccessibleInterface *cell = table->tableInterface()->cellAt(currentIndex().row(), currentIndex().column());
-    if (cell == nullptr)
-        return;
-    QAccessibleEvent focus(this, QAccessible::Focus);
-    focus.setChild(table->indexOfChild(cell));
-    QAccessible::updateAccessibility(&focus);
+    const QRect shown = viewport()->rect();
+    const auto last = [](int at, int count) { return at >= 0 ? at : count - 1; };
+    const int firstColumn = std::max(columnAt(0), 0);
+    const int lastColumn = last(columnAt(shown.right()), ColCount());
+    const int firstRow = std::max(rowAt(0), 0);
+    const int lastRow = last(rowAt(shown.bottom()), RowCount());
+    // Lines stop where the cells do.
+    const int right = std::min(columnViewportPosition(lastColumn) + columnWidth(lastColumn), shown.width());
+    const int bottom = std::min(rowViewportPosition(lastRow) + rowHeight(lastRow), shown.height());
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const int thickness = std::max(1, qRound(ratio));
+    const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
+
+    QPainter painter(viewport());
+    // In device pixels from here on.
+    painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+        painter.fillRect(QRect(device(x), 0, thickness, device(bottom)), colour);
+    }
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+        painter.fillRect(QRect(0, device(y), device(right), thickness), colour);
+    }
 }
 
 int TStringGrid::ColCount() const
@@ -184,6 +253,16 @@ void TStringGrid::FocusCell(int column, int row)
     setFocus();
 }
 
+void TStringGrid::SelectBlock(QRect block)
+{
+    const QModelIndex first = model_->index(block.top(), block.left());
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(first, model_->index(block.bottom(), block.right())),
+                             QItemSelectionModel::ClearAndSelect);
+    scrollTo(first);
+    setFocus();
+}
+
 void TStringGrid::ScrollTogether(TStringGrid *one, TStringGrid *other)
 {
     for (auto [from, to] : {std::pair{one, other}, std::pair{other, one}}) {
@@ -215,8 +294,14 @@ bool TStringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
     if (trigger != NoEditTriggers && trigger != CurrentChanged)
         delegate_->setEntry(entry);
     const bool opened = QTableView::edit(index, trigger, event);
-    if (opened && !entry && delegate_->openEditor() != nullptr)
+    if (opened && !entry && delegate_->openEditor() != nullptr) {
         delegate_->openEditor()->deselect();
+        // With nothing selected a screen reader reads no text: say it, after
+        // the editor's own announcement.
+        QMetaObject::invokeMethod(
+            this, [this, text = StringGridModel::spokenText(Cells(index.column(), index.row()))] { say(text); },
+            Qt::QueuedConnection);
+    }
     return opened;
 }
 

@@ -76,11 +76,21 @@ public:
 
     // A line a screen reader speaks of this grid now, with nothing shown.
     void say(const QString &text);
+    // Said once the grid has the keyboard back (at once if it never lost
+    // it), after its current cell is announced.
+    void sayOnReturn(const QString &text);
+
+    // A cell as a screen reader user is told of it: the grid's name, row and
+    // column ("Сумма, строка 2, столбец 3"), then, with its text, what it holds.
+    [[nodiscard]] QString CellPlace(int column, int row) const;
+    [[nodiscard]] QString CellDescription(int column, int row) const;
 
     // Keeps what is being typed into a cell, if anything, and closes its editor.
     void commitEdit();
     // Makes the cell current, scrolls it into view and gives the grid the keyboard.
     void FocusCell(int column, int row);
+    // The same for the block's first cell, with the block selected.
+    void SelectBlock(QRect block);
     // Scrolling either grid shows the same first column and row in the other.
     static void ScrollTogether(TStringGrid *one, TStringGrid *other);
 
@@ -93,14 +103,17 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void moveVertically(int rows);
     void announceCurrentCell();
+    void drawGridLines();
 
     StringGridModel *model_;
     StringGridDelegate *delegate_;
     SpokenNotice *notice_ = nullptr;
+    QString returnNote_;
 };
 
 // Holds back the grids' repaints while a block of cells is written, and shows

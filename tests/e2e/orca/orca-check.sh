@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# What a blind user hears: runs the Orca screen reader on the real window
+# under a virtual X server and does three jobs by keyboard alone, checking the
+# sentences Orca sends to speech:
+#   1. a refused cell: the box, where the cell is, and the cell again after the box;
+#   2. a successful Расчет;
+#   3. undo, twice.
+# Each wait is for a sentence, with a deadline only for failing.
+#   orca-check.sh PROGRAM [TRANSCRIPT]
+# With RECORD_ONLY=1 nothing is checked: the transcript is written whatever is said.
+set -euo pipefail
+program="$(realpath "$1")"
+transcript="${2:-}"
+here="$(cd "$(dirname "$0")" && pwd)"
+deadline="${ORCA_DEADLINE:-30}"
+
+work="$(mktemp -d)"
+pids=()
+finish() {
+    local pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid="${pids[i]}"
+        kill -TERM "$pid" 2>/dev/null || continue
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    [[ -n "${DBUS_SESSION_BUS_PID:-}" ]] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
+    [[ -n "$transcript" ]] && cp "$work/spoken.txt" "$transcript" 2>/dev/null || true
+    [[ -n "${KEEP_WORK:-}" ]] && echo "kept $work" >&2 || rm -rf "$work"
+}
+trap finish EXIT
+
+# A home, runtime folder and Russian locale of the check's own.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher/modules" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$here/speechd.conf" "$XDG_CONFIG_HOME/speech-dispatcher/"
+sed "s|@SPOKEN@|$work/spoken.txt|" "$here/transcript.conf" >"$XDG_CONFIG_HOME/speech-dispatcher/modules/transcript.conf"
+echo default_driver=null >"$HOME/.libao"
+touch "$work/spoken.txt"
+mkdir -p "$work/locale"
+localedef -i ru_RU -f UTF-8 "$work/locale/ru_RU.UTF-8" 2>/dev/null || [[ -d "$work/locale/ru_RU.UTF-8" ]]
+export LOCPATH="$work/locale" LANG=ru_RU.UTF-8 LANGUAGE=ru
+
+# A free display number.
+display=90
+while [[ -e "/tmp/.X11-unix/X$display" || -e "/tmp/.X$display-lock" ]]; do display=$((display + 1)); done
+export DISPLAY=":$display"
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -e "/tmp/.X11-unix/X$display" ]] && break; sleep 0.1; done
+
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid"
+DBUS_SESSION_BUS_ADDRESS="$(cat "$work/bus")"
+DBUS_SESSION_BUS_PID="$(cat "$work/bus.pid")"
+export DBUS_SESSION_BUS_ADDRESS
+/usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$work/atspi.log" 2>&1 &
+pids+=($!)
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+speech-dispatcher -d -t 0 >"$work/speechd.log" 2>&1 &
+pids+=($!)
+orca --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
+pids+=($!)
+
+failed=0
+# hear TEXT: waits until Orca has said TEXT since the last mark.
+mark=0
+hear() {
+    local end=$((SECONDS + deadline))
+    while ((SECONDS < end)); do
+        if tail -n +"$((mark + 1))" "$work/spoken.txt" | grep -qF -- "$1"; then
+            mark="$(grep -nF -- "$1" "$work/spoken.txt" | awk -F: -v after="$mark" '$1 > after {print $1; exit}')"
+            return 0
+        fi
+        sleep 0.1
+    done
+    if [[ "${RECORD_ONLY:-0}" != 1 ]]; then
+        echo "Orca did not say «$1» within ${deadline} s; it said:" >&2
+        tail -n +"$((mark + 1))" "$work/spoken.txt" >&2
+        failed=1
+    fi
+    return 0
+}
+section() { printf '== %s\n' "$1" >>"$work/spoken.txt"; mark="$(wc -l <"$work/spoken.txt")"; }
+keys() { xdotool key --delay 80 "$@"; }
+type() { xdotool type --delay 80 -- "$1"; }
+
+# Orca greets the user once it is ready.
+until [[ -s "$work/spoken.txt" ]]; do
+    ((SECONDS < deadline)) || { echo "Orca never spoke" >&2; cat "$work/orca.out" >&2; exit 1; }
+    sleep 0.1
+done
+
+section "The window opens"
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+# As a user's click would.
+xdotool search --sync --onlyvisible --name '^Form1$' windowactivate --sync >/dev/null
+hear "Первое слагаемое"
+
+section "A refused cell: the second cell of the first matrix is left empty"
+type 5
+keys Right Tab
+type 4
+keys Right
+type 3
+keys Tab Tab Tab
+type 2
+keys Tab
+type 1
+keys Tab Tab space
+hear "Ввод чисел вручную"
+keys shift+Tab shift+Tab shift+Tab shift+Tab
+hear "Расчет"
+keys space
+hear "'' is not a valid integer value."
+hear "Первое слагаемое, строка 1, столбец 2, пустая ячейка"
+keys Return
+hear "Первое слагаемое, строка 1, столбец 2, пустая ячейка"
+
+section "A successful Расчет"
+type 6
+keys ctrl+Return
+hear "Сумма: 2 столбца, 1 строка"
+
+section "Undo, twice"
+keys ctrl+z
+hear "Отменено: расчет"
+keys ctrl+z
+hear "Отменено: ввод"
+
+exit "$failed"
