@@ -261,18 +261,17 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
 // hears which step it was.
 void MatrixEditing::travel(Direction direction)
 {
-    const QUndoStack *stack = history_->stack();
-    const QString step = direction == Undo ? stack->undoText() : stack->redoText();
-    const std::shared_ptr<const WindowChange> change = direction == Undo ? history_->undo() : history_->redo();
-    if (change == nullptr)
+    const WindowHistory::Travel travel = direction == Undo ? history_->undo() : history_->redo();
+    if (travel.change == nullptr)
         return;
-    goTo(*change);
-    window_.say((direction == Undo ? QStringLiteral("Отменено: ") : QStringLiteral("Повторено: ")) + step);
+    goTo(*travel.change);
+    window_.say((direction == Undo ? QStringLiteral("Отменено: ") : QStringLiteral("Повторено: ")) + travel.step);
 }
 
 // The cells a step wrote that are shown, selected in the grid that has the
 // keyboard if the step wrote there, else in the first grid it wrote; a step
-// that wrote no shown cell but changed a count goes to that count's field.
+// that wrote no shown cell but changed the size goes to the field of the count
+// that changed.
 void MatrixEditing::goTo(const WindowChange &change) const
 {
     TStringGrid *target = nullptr;
@@ -292,9 +291,11 @@ void MatrixEditing::goTo(const WindowChange &change) const
         target->SelectBlock(block);
         return;
     }
-    TEdit *count = change.before.columns != change.after.columns ? window_.columns
-                   : change.before.rows != change.after.rows   ? window_.rows
-                                                               : nullptr;
+    const QSize before = change.before.sizes.front();
+    const QSize after = change.after.sizes.front();
+    TEdit *count = before.width() != after.width() || change.before.columns != change.after.columns ? window_.columns
+                   : before.height() != after.height() || change.before.rows != change.after.rows ? window_.rows
+                                                                                                   : nullptr;
     if (count != nullptr) {
         count->setFocus();
         count->selectAll();
@@ -397,7 +398,7 @@ void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString 
     CellBlock block = std::move(parsed.block);
     if (block.columns == 1 && block.rows == 1)
         block = filled(selection.size(), block.cells.text(0, 0));
-    history_->record(QStringLiteral("вставку"), [&] {
+    history_->record(QStringLiteral("вставка\nвставку"), [&] {
         const QRect area = block.area(selection.topLeft());
         const QSize size(grid->ColCount(), grid->RowCount());
         if (const QSize needed = size.expandedTo(QSize(area.right() + 1, area.bottom() + 1)); needed != size)

@@ -156,22 +156,24 @@ void WindowHistory::record(const QString &name, const std::function<void()> &act
     finish();
 }
 
-std::shared_ptr<const WindowChange> WindowHistory::undo()
+WindowHistory::Travel WindowHistory::undo()
 {
     if (!stack_->canUndo())
         return {};
-    std::shared_ptr<const WindowChange> change = static_cast<const Step *>(stack_->command(stack_->index() - 1))->change();
+    const auto *step = static_cast<const Step *>(stack_->command(stack_->index() - 1));
+    Travel travel{step->text(), step->change()};
     stack_->undo();
-    return change;
+    return travel;
 }
 
-std::shared_ptr<const WindowChange> WindowHistory::redo()
+WindowHistory::Travel WindowHistory::redo()
 {
     if (!stack_->canRedo())
         return {};
-    std::shared_ptr<const WindowChange> change = static_cast<const Step *>(stack_->command(stack_->index()))->change();
+    const auto *step = static_cast<const Step *>(stack_->command(stack_->index()));
+    Travel travel{step->text(), step->change()};
     stack_->redo();
-    return change;
+    return travel;
 }
 
 void WindowHistory::aboutToWrite(std::initializer_list<TStringGrid *> grids, QRect area)
@@ -204,7 +206,9 @@ void WindowHistory::push(const QString &name, std::shared_ptr<WindowChange> chan
     }
     std::vector<std::pair<QString, std::shared_ptr<WindowChange>>> again;
     std::transform(kept.rbegin(), kept.rend(), std::back_inserter(again),
-                   [](const Step *step) { return std::pair{step->text(), step->change()}; });
+                   [](const Step *step) {
+                       return std::pair{step->text() + u'\n' + step->actionText(), step->change()};
+                   });
     stack_->clear();
     for (auto &[text, keptChange] : again)
         stack_->push(new Step(text, window_, std::move(keptChange), used_));

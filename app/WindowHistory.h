@@ -64,17 +64,25 @@ public:
 
     WindowHistory(const MatrixWindow &window, QObject *parent);
 
-    // Runs the action as one step, offered as "Отменить <name>". What it
+    // Runs the action as one step, offered as "Отменить <name>". A name that
+    // reads differently on its own comes first, before a line break
+    // ("вставка\nвставку"), as QUndoCommand takes it. What it
     // changes is kept also when an error cuts it short; an action that changes
     // nothing leaves no step. An action run inside another joins its step.
     void record(const QString &name, const std::function<void()> &action);
     // Called by a recorded action before it writes `area` of these grids.
     void aboutToWrite(std::initializer_list<TStringGrid *> grids, QRect area);
 
-    // Undo the newest step that is done, redo the oldest undone one; each
-    // gives what that step changed, or null when there is no such step.
-    std::shared_ptr<const WindowChange> undo();
-    std::shared_ptr<const WindowChange> redo();
+    // A step undone or redone: its name on its own, and what it changed.
+    struct Travel
+    {
+        QString step;
+        std::shared_ptr<const WindowChange> change;
+    };
+    // Undo the newest step that is done, redo the oldest undone one; with no
+    // such step, nothing changes and the change is null.
+    Travel undo();
+    Travel redo();
 
     [[nodiscard]] QUndoStack *stack() const { return stack_; }
     [[nodiscard]] std::size_t memoryUsed() const { return used_; }

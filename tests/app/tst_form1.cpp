@@ -71,6 +71,8 @@ private slots:
     void refusedCellMidwayKeepsEarlierSumsAndLaterOldTexts();
     void onlyResizesWhenNeitherOrBothBoxesAreTicked_data();
     void onlyResizesWhenNeitherOrBothBoxesAreTicked();
+    void aCalculationSaysWhatItDid_data();
+    void aCalculationSaysWhatItDid();
     void countsBelowOneShowOneCellAndFillNothing_data();
     void countsBelowOneShowOneCellAndFillNothing();
     void refusedColumnCountLeavesTheGridsUntouched_data();
@@ -408,6 +410,41 @@ void tst_Form1::onlyResizesWhenNeitherOrBothBoxesAreTicked()
     QCOMPARE(shown(grid(3)), (Texts{{"", ""}, {"", ""}, {"", ""}}));
 }
 
+void tst_Form1::aCalculationSaysWhatItDid_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("randomFill");
+    QTest::addColumn<bool>("manualEntry");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("random fill") << "3" << "2" << true << false << "Случайные числа и сумма: 3 столбца, 2 строки";
+    QTest::newRow("manual entry") << "1" << "1" << false << true << "Сумма: 1 столбец, 1 строка";
+    QTest::newRow("neither box") << "21" << "5" << false << false << "Только размер: 21 столбец, 5 строк";
+    QTest::newRow("both boxes") << "2" << "3" << true << true << "Только размер: 2 столбца, 3 строки";
+    QTest::newRow("no columns to fill") << "0" << "2" << true << false << "Только размер: 1 столбец, 2 строки";
+    QTest::newRow("refused count: only the box") << "x" << "2" << true << false << "";
+}
+
+// Heard by a screen reader user, who cannot see the grids change.
+void tst_Form1::aCalculationSaysWhatItDid()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, rows);
+    QFETCH(bool, randomFill);
+    QFETCH(bool, manualEntry);
+    QFETCH(QString, heard);
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("1"));
+    typeIntoCell(grid(2), 0, 0, QStringLiteral("2"));
+    enterCounts(columns, rows);
+    tick(randomFill, manualEntry);
+    calculate();
+    if (heard.isEmpty()) {
+        QTest::qWait(50);
+        QCOMPARE(boxes_->takeTexts().size(), 1);
+    }
+    QTRY_COMPARE(said(), heard);
+}
+
 void tst_Form1::countsBelowOneShowOneCellAndFillNothing_data()
 {
     QTest::addColumn<QString>("columns");
@@ -589,24 +626,33 @@ void tst_Form1::enterInACountFieldCalculates()
 void tst_Form1::refusedCellIsShownWithTheKeyboardInItAfterTheBox_data()
 {
     QTest::addColumn<int>("number");
-    QTest::newRow("first grid") << 1;
-    QTest::newRow("second grid") << 2;
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("place");
+    QTest::newRow("first grid, a word") << 1 << "abc" << "Первое слагаемое, строка 34, столбец 26: abc";
+    QTest::newRow("second grid, emptied") << 2 << "" << "Второе слагаемое, строка 34, столбец 26, пустая ячейка";
 }
 
 // Far down a big matrix, so that the cell must be scrolled to.
 void tst_Form1::refusedCellIsShownWithTheKeyboardInItAfterTheBox()
 {
     QFETCH(int, number);
+    QFETCH(QString, typed);
+    QFETCH(QString, place);
     enterCounts(QStringLiteral("30"), QStringLiteral("40"));
     tick(true, false);
     calculate();
-    typeIntoCell(grid(number), 25, 33, QStringLiteral("abc"));
+    typeIntoCell(grid(number), 25, 33, typed);
     grid(1)->scrollToTop();
     tick(false, true);
     calculate();
 
-    QCOMPARE(boxes_->takeTexts(), QStringList{"'abc' is not a valid integer value."});
+    // The box says where the cell is to whoever cannot see it, and the grid
+    // says it again once the keyboard is back in it.
+    QCOMPARE(boxes_->boxes().size(), 1);
+    QCOMPARE(boxes_->boxes().constFirst().description, place);
+    QCOMPARE(boxes_->takeTexts(), QStringList{QStringLiteral("'%1' is not a valid integer value.").arg(typed)});
     QTRY_COMPARE(QApplication::focusWidget(), grid(number));
+    QTRY_COMPARE(saidBy(grid(number)), place);
     const QModelIndex cell = grid(number)->model()->index(33, 25);
     QCOMPARE(grid(number)->currentIndex(), cell);
     QVERIFY(grid(number)->viewport()->rect().intersects(grid(number)->visualRect(cell)));
@@ -622,9 +668,10 @@ void tst_Form1::refusedCountIsSelectedWithTheKeyboardInItAfterTheBox_data()
     QTest::addColumn<QString>("columns");
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QString>("field");
-    QTest::newRow("column count not a number") << "x" << "2" << "Edit1";
-    QTest::newRow("column count above 1000") << "1001" << "2" << "Edit1";
-    QTest::newRow("row count not a number") << "2" << " 2 " << "Edit2";
+    QTest::addColumn<QString>("place");
+    QTest::newRow("column count not a number") << "x" << "2" << "Edit1" << "Введите количество столбцов";
+    QTest::newRow("column count above 1000") << "1001" << "2" << "Edit1" << "Введите количество столбцов";
+    QTest::newRow("row count not a number") << "2" << " 2 " << "Edit2" << "Введите количество строк";
 }
 
 void tst_Form1::refusedCountIsSelectedWithTheKeyboardInItAfterTheBox()
@@ -632,10 +679,13 @@ void tst_Form1::refusedCountIsSelectedWithTheKeyboardInItAfterTheBox()
     QFETCH(QString, columns);
     QFETCH(QString, rows);
     QFETCH(QString, field);
+    QFETCH(QString, place);
     enterCounts(columns, rows);
     grid(1)->setFocus();
     calculate();
 
+    QCOMPARE(boxes_->boxes().size(), 1);
+    QCOMPARE(boxes_->boxes().constFirst().description, place);
     QCOMPARE(boxes_->takeTexts().size(), 1);
     auto *edit = control<TEdit>(qPrintable(field));
     QTRY_COMPARE(QApplication::focusWidget(), edit);

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -50,6 +51,8 @@ private slots:
     void whateverArrivesIsPastedWithoutHarm();
     void theSumGridCannotBeChanged();
     void eachStepIsUndoneAndRedone();
+    void undoAndRedoGoToTheChangeAndSayWhich_data();
+    void undoAndRedoGoToTheChangeAndSayWhich();
     void aCalculationIsOneStepUndoneAndRedoneExactly();
     void aCalculationCutShortIsOneStep();
     void theMenuKeepsWhatIsBeingTyped();
@@ -298,6 +301,60 @@ void tst_MatrixEditing::eachStepIsUndoneAndRedone()
 
 // The drawn digits, the sums and the new size are one step: undone, the grids
 // are as they were; redone, the very same digits come back.
+void tst_MatrixEditing::undoAndRedoGoToTheChangeAndSayWhich_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("keyboardIn"); // the grid that has it before undo and redo
+    QTest::addColumn<QString>("goesTo");  // a grid's number or a count field
+    QTest::addColumn<QRect>("selected");
+    QTest::addColumn<QString>("heardAs");
+    QTest::newRow("typing, keyboard in another grid") << "typing" << 2 << "1" << QRect(1, 1, 1, 1) << "ввод";
+    QTest::newRow("paste, keyboard in that grid") << "paste" << 2 << "2" << QRect(1, 0, 2, 2) << "вставка";
+    QTest::newRow("random fill, keyboard in the first") << "random fill" << 1 << "1" << QRect(0, 0, 3, 2) << "расчет";
+    QTest::newRow("random fill, keyboard in the sums") << "random fill" << 3 << "3" << QRect(0, 0, 3, 2) << "расчет";
+    QTest::newRow("new column count only") << "columns" << 1 << "Edit1" << QRect() << "расчет";
+    QTest::newRow("new row count only") << "rows" << 1 << "Edit2" << QRect() << "расчет";
+}
+
+// As in a spreadsheet: the keyboard goes where the step changed the window,
+// and a screen reader user hears which step it was.
+void tst_MatrixEditing::undoAndRedoGoToTheChangeAndSayWhich()
+{
+    QFETCH(QString, step);
+    QFETCH(int, keyboardIn);
+    QFETCH(QString, goesTo);
+    QFETCH(QRect, selected);
+    QFETCH(QString, heardAs);
+    if (step == QLatin1String("typing")) {
+        typeIntoCell(grid(1), 1, 1, QStringLiteral("4"));
+    } else if (step == QLatin1String("paste")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4\n"));
+        selectBlock(grid(2), QRect(1, 0, 1, 1));
+        press(grid(2), QKeySequence::Paste);
+    } else {
+        // From five by five.
+        const QMap<QString, QSize> counts{{"random fill", {3, 2}}, {"columns", {3, 5}}, {"rows", {5, 2}}};
+        enterCounts(QString::number(counts[step].width()), QString::number(counts[step].height()));
+        tick(step == QLatin1String("random fill"), false);
+        calculate();
+    }
+    QWidget *target = goesTo.startsWith(QLatin1String("Edit")) ? static_cast<QWidget *>(control<TEdit>(qPrintable(goesTo)))
+                                                               : grid(goesTo.toInt());
+    for (const auto &[keys, done] : {std::pair{QKeySequence(QKeySequence::Undo), QStringLiteral("Отменено: ")},
+                                     std::pair{QKeySequence(QKeySequence::Redo), QStringLiteral("Повторено: ")}}) {
+        press(grid(keyboardIn), keys);
+        QTRY_COMPARE(said(), done + heardAs);
+        QCOMPARE(QApplication::focusWidget(), target);
+        if (auto *edit = qobject_cast<TEdit *>(target)) {
+            QCOMPARE(edit->selectedText(), edit->text());
+            continue;
+        }
+        const auto *changed = static_cast<TStringGrid *>(target);
+        QCOMPARE(changed->Selection(), selected);
+        QCOMPARE(changed->currentIndex(), changed->model()->index(selected.top(), selected.left()));
+    }
+}
+
 void tst_MatrixEditing::aCalculationIsOneStepUndoneAndRedoneExactly()
 {
     typeIntoCell(grid(1), 0, 0, QStringLiteral("7"));

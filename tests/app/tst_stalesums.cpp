@@ -287,7 +287,7 @@ void tst_StaleSums::aScreenReaderHearsOfStaleSumsWhenTheSumGridGetsTheKeyboard()
         QTest::qWait(20);
     };
     keyboardToTheSums({0, 0});
-    QVERIFY(grid(3)->findChild<SpokenNotice *>() == nullptr); // nothing stale, nothing said
+    QVERIFY(said() != StaleSums::note()); // nothing stale, nothing said of it
 
     typeIntoCell(grid(1), 1, 0, QStringLiteral("1000"));
     keyboardToTheSums({0, 0});
@@ -304,7 +304,7 @@ void tst_StaleSums::aScreenReaderHearsOfStaleSumsWhenTheSumGridGetsTheKeyboard()
     QCOMPARE(shown, 0);
     calculateAnew();
     keyboardToTheSums({0, 0});
-    QCOMPARE(shown, 0);
+    QVERIFY(said() != StaleSums::note());
 }
 
 void tst_StaleSums::aStaleSumIsSavedOnlyWhenTheUserSaysSo_data()

@@ -1,5 +1,7 @@
 #include "support/FormDriver.h"
 
+#include "vcl/SpokenNotice.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -101,6 +103,12 @@ void FormDriver::selectBlock(TStringGrid *grid, QRect block)
 void FormDriver::calculate() const
 {
     QTest::mouseClick(control<TButton>("Button1"), Qt::LeftButton);
+}
+
+QString FormDriver::saidBy(const TStringGrid *grid)
+{
+    const auto *notice = grid->findChild<SpokenNotice *>();
+    return notice != nullptr && notice->isVisible() ? notice->accessibleName() : QString();
 }
 
 Texts FormDriver::shown(const TStringGrid *grid)

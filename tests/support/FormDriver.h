@@ -48,6 +48,10 @@ public:
     // does; whether the grid took it.
     [[nodiscard]] static bool drop(TStringGrid *grid, QMimeData *data, QPoint cell);
     void calculate() const;
+    // What the window last told a screen reader of its own accord, if it is still telling it.
+    [[nodiscard]] QString said() const { return saidBy(grid(3)); }
+    // The same of what a grid said of itself.
+    [[nodiscard]] static QString saidBy(const TStringGrid *grid);
 
     [[nodiscard]] static Texts shown(const TStringGrid *grid);
     [[nodiscard]] static QSize size(const TStringGrid *grid) { return {grid->ColCount(), grid->RowCount()}; }

@@ -29,6 +29,7 @@ void MessageBoxCatcher::answerOpenBox()
         seen.buttons << button->text();
     if (box->defaultButton() != nullptr)
         seen.defaultButton = box->defaultButton()->text();
+    seen.description = box->accessibleDescription();
     boxes_ << seen;
     if (QAbstractButton *ok = box->button(QMessageBox::Ok))
         ok->click();

@@ -20,6 +20,7 @@ public:
         Qt::TextFormat textFormat = Qt::AutoText;
         QStringList buttons;
         QString defaultButton;
+        QString description; // what a screen reader reads with the text
     };
 
     MessageBoxCatcher();
