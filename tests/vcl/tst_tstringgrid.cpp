@@ -1,4 +1,5 @@
 #include "vcl/ReadableColour.h"
+#include "vcl/SpokenNotice.h"
 #include "vcl/TStringGrid.h"
 
 #include <QAccessible>
@@ -85,6 +86,9 @@ private slots:
     void screenReadersHearWhereTheyAre();
     void aTooltipGivesTheTextACellCutsShort_data();
     void aTooltipGivesTheTextACellCutsShort();
+    void gridLinesAreEvenAtAnyScale();
+    void openingACellInPlaceReadsItsText_data();
+    void openingACellInPlaceReadsItsText();
     void gridLinesStandOutOnADarkPalette_data();
     void gridLinesStandOutOnADarkPalette();
     void dimmedCellsAreDrawnPaleYetReadable_data();
@@ -303,6 +307,85 @@ void tst_TStringGrid::screenReadersHearWhereTheyAre()
     QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
     QCOMPARE(editor->role(), QAccessible::EditableText);
     QCOMPARE(editor->text(QAccessible::Name), QStringLiteral("Первое слагаемое, строка 2, столбец 3"));
+    GridWindow::press(Qt::Key_Return);
+
+    // A cell with no text has a name, or a row read out would skip it; what is seen stays empty.
+    QCOMPARE(grid->tableInterface()->cellAt(1, 2)->text(QAccessible::Name), QStringLiteral("7"));
+    QCOMPARE(grid->tableInterface()->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("пусто"));
+    QCOMPARE(w.shown(1, 1), QString());
+}
+
+// Run also at other scales (QT_SCALE_FACTOR): each line the same whole
+// number of device pixels wide, where the view puts it.
+void tst_TStringGrid::gridLinesAreEvenAtAnyScale()
+{
+    GridWindow w(false);
+    QVERIFY(w.show());
+    const QImage shot = w.grid->viewport()->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const int thickness = std::max(1, qRound(ratio));
+    const QRect cell = w.grid->visualRect(w.grid->model()->index(2, 2));
+    const QRgb inside = shot.pixel(QPoint(cell.center().x(), cell.center().y()) * ratio);
+    // The starts of the runs of line pixels across the cells' middle, each as wide as it should be.
+    const auto lineStarts = [&](bool across) {
+        QList<int> starts;
+        const int length = across ? shot.width() : shot.height();
+        const int at = static_cast<int>((across ? cell.center().y() : cell.center().x()) * ratio);
+        for (int i = 0; i < length;) {
+            const auto pixel = [&](int j) { return across ? shot.pixel(j, at) : shot.pixel(at, j); };
+            if (pixel(i) == inside) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < length && pixel(end) != inside)
+                ++end;
+            if (end - i != thickness)
+                qWarning() << (across ? "column" : "row") << "line at" << i << "is" << end - i << "pixels wide";
+            starts << (end - i == thickness ? i : -1);
+            i = end;
+        }
+        return starts;
+    };
+    // The lines of the cells in view.
+    QList<int> columns;
+    QList<int> rows;
+    for (int i = 0; i < 5; ++i) {
+        const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
+        if (const int x = device(w.grid->columnViewportPosition(i) + w.grid->columnWidth(i) - 1); x < shot.width())
+            columns << x;
+        if (const int y = device(w.grid->rowViewportPosition(i) + w.grid->rowHeight(i) - 1); y < shot.height())
+            rows << y;
+    }
+    QCOMPARE(lineStarts(true), columns);
+    QCOMPARE(lineStarts(false), rows);
+}
+
+void tst_TStringGrid::openingACellInPlaceReadsItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("a number") << "42" << "42";
+    QTest::newRow("nothing") << "" << "пусто";
+    QTest::newRow("a long text, its beginning")
+        << QString(300, u'7') << QString(100, u'7') + u'…';
+}
+
+// A screen reader reads an editor's text only when it is selected, and F2 leaves it unselected.
+void tst_TStringGrid::openingACellInPlaceReadsItsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, heard);
+    GridWindow w(true);
+    w.grid->setCells(1, 1, text);
+    QVERIFY(w.show());
+    w.clickCell(1, 1);
+    GridWindow::press(Qt::Key_F2);
+    const auto said = [&w]() -> QString {
+        const auto *notice = w.grid->findChild<SpokenNotice *>();
+        return notice != nullptr && notice->isVisible() ? notice->accessibleName() : QString();
+    };
+    QTRY_COMPARE(said(), heard);
 }
 
 void tst_TStringGrid::aTooltipGivesTheTextACellCutsShort_data()
