@@ -113,6 +113,9 @@ bool Accessible::has(State state) const
     case State::Active:
         type = ATSPI_STATE_ACTIVE;
         break;
+    case State::Selected:
+        type = ATSPI_STATE_SELECTED;
+        break;
     }
     const bool contains = atspi_state_set_contains(states, type) != FALSE;
     g_object_unref(states);
@@ -264,22 +267,37 @@ QList<QStringList> Accessible::cells() const
     return rows;
 }
 
-FocusWatcher::FocusWatcher()
+ScreenReaderEvents::ScreenReaderEvents()
 {
     atspi_init();
-    listener_ = atspi_event_listener_new(&FocusWatcher::onEvent, this, nullptr);
-    atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+    focusListener_ = atspi_event_listener_new(&ScreenReaderEvents::onFocus, this, nullptr);
+    atspi_event_listener_register(focusListener_, "object:state-changed:focused", nullptr);
+    showingListener_ = atspi_event_listener_new(&ScreenReaderEvents::onShowing, this, nullptr);
+    atspi_event_listener_register(showingListener_, "object:state-changed:showing", nullptr);
 }
 
-FocusWatcher::~FocusWatcher()
+ScreenReaderEvents::~ScreenReaderEvents()
 {
-    atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
-    g_object_unref(listener_);
+    atspi_event_listener_deregister(focusListener_, "object:state-changed:focused", nullptr);
+    atspi_event_listener_deregister(showingListener_, "object:state-changed:showing", nullptr);
+    g_object_unref(focusListener_);
+    g_object_unref(showingListener_);
 }
 
-void FocusWatcher::onEvent(AtspiEvent *event, void *watcher)
+void ScreenReaderEvents::onFocus(AtspiEvent *event, void *watcher)
 {
     if (event->detail1 == 1 && event->source != nullptr)
-        static_cast<FocusWatcher *>(watcher)->focused_ = Accessible(static_cast<AtspiAccessible *>(g_object_ref(event->source)));
+        static_cast<ScreenReaderEvents *>(watcher)->focused_
+            = Accessible(static_cast<AtspiAccessible *>(g_object_ref(event->source)));
     g_boxed_free(atspi_event_get_type(), event); // the listener owns the event
+}
+
+void ScreenReaderEvents::onShowing(AtspiEvent *event, void *watcher)
+{
+    if (event->detail1 == 1 && event->source != nullptr) {
+        const Accessible shown(static_cast<AtspiAccessible *>(g_object_ref(event->source)));
+        if (shown.role() == QLatin1String("notification"))
+            static_cast<ScreenReaderEvents *>(watcher)->notifications_ << shown.name();
+    }
+    g_boxed_free(atspi_event_get_type(), event);
 }

@@ -4,8 +4,10 @@
 #include <QtGlobal>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <utility>
 
 struct _AtspiAccessible;
 
@@ -15,7 +17,7 @@ struct _AtspiAccessible;
 class Accessible
 {
 public:
-    enum class State { Focused, Checked, Active };
+    enum class State { Focused, Checked, Active, Selected };
 
     Accessible() = default;
     explicit Accessible(_AtspiAccessible *object); // takes over a reference
@@ -54,22 +56,29 @@ private:
     _AtspiAccessible *object_ = nullptr;
 };
 
-// Follows the keyboard focus as a screen reader does: by the events the
-// programs on the accessibility bus send when something gains the focus.
-class FocusWatcher
+// Follows what a screen reader is told by the events the programs on the
+// accessibility bus send: what gained the keyboard focus, and the
+// notifications that appeared (which no object tree lists: their events are
+// all there is of them).
+class ScreenReaderEvents
 {
 public:
-    FocusWatcher();
-    ~FocusWatcher();
-    FocusWatcher(const FocusWatcher &) = delete;
-    FocusWatcher &operator=(const FocusWatcher &) = delete;
+    ScreenReaderEvents();
+    ~ScreenReaderEvents();
+    ScreenReaderEvents(const ScreenReaderEvents &) = delete;
+    ScreenReaderEvents &operator=(const ScreenReaderEvents &) = delete;
 
     // What gained the focus last (events arrive while the event loop runs).
     [[nodiscard]] const Accessible &focused() const { return focused_; }
+    // The text of every notification shown since the last call, in order; forgets them.
+    [[nodiscard]] QStringList takeNotifications() { return std::exchange(notifications_, {}); }
 
 private:
-    static void onEvent(struct _AtspiEvent *event, void *watcher);
+    static void onFocus(struct _AtspiEvent *event, void *watcher);
+    static void onShowing(struct _AtspiEvent *event, void *watcher);
 
-    struct _AtspiEventListener *listener_ = nullptr;
+    struct _AtspiEventListener *focusListener_ = nullptr;
+    struct _AtspiEventListener *showingListener_ = nullptr;
     Accessible focused_;
+    QStringList notifications_;
 };

@@ -93,6 +93,9 @@ private:
     [[nodiscard]] Accessible grid(const QString &name) const { return control(QStringLiteral("table"), name); }
     [[nodiscard]] QString focusedControl() const;
     void refuseACountByKeyboard() const;
+    void undoAndRedoACalculationByKeyboard() const;
+    // Waits until the window has shown a notification with this text.
+    [[nodiscard]] bool heard(const QString &sentence) const;
     // What a screen reader is told of the sum grid, then of each sum in its first row.
     [[nodiscard]] QStringList sumDescriptions() const;
     [[nodiscard]] QString focusedName() const;
@@ -104,7 +107,7 @@ private:
 
     std::unique_ptr<VirtualDesktop> desktop_;
     std::unique_ptr<Program> program_;
-    std::unique_ptr<FocusWatcher> focus_;
+    std::unique_ptr<ScreenReaderEvents> events_;
 };
 
 void tst_RealWindow::initTestCase()
@@ -113,7 +116,7 @@ void tst_RealWindow::initTestCase()
     const QString failure = desktop_->start(QSize(2000, 1500));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QDir().mkpath(QStringLiteral(ARTIFACTS_DIR));
-    focus_ = std::make_unique<FocusWatcher>();
+    events_ = std::make_unique<ScreenReaderEvents>();
 }
 
 void tst_RealWindow::init()
@@ -173,7 +176,19 @@ QStringList tst_RealWindow::sumDescriptions() const
 // which is no child of its grid: a screen reader hears of it by its focus event.
 QString tst_RealWindow::focusedName() const
 {
-    return focus_->focused().name();
+    return events_->focused().name();
+}
+
+bool tst_RealWindow::heard(const QString &sentence) const
+{
+    QStringList notifications;
+    QTest::qWaitFor([&] {
+        notifications << events_->takeNotifications();
+        return notifications.contains(sentence);
+    }, Timeout);
+    if (!notifications.contains(sentence))
+        qWarning() << "heard" << notifications << "but not" << sentence;
+    return notifications.contains(sentence);
 }
 
 Accessible tst_RealWindow::alert() const
@@ -318,13 +333,19 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     QCOMPARE(box.name(), QStringLiteral("matrix-sum"));
     const Accessible message = box.find([](const Accessible &a) { return a.role() == QLatin1String("label"); });
     QCOMPARE(message.name(), QStringLiteral("'7 ' is not a valid integer value."));
+    // Read with the box: where the refused number is.
+    const QString place = QStringLiteral("Первое слагаемое, строка 1, столбец 2: 7 ");
+    QCOMPARE(box.description(), place);
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), QStringLiteral("OK"), Timeout);
+    (void)events_->takeNotifications();
     keys({QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(alert().isNull(), Timeout);
-    // A screen reader hears which cell the keyboard is back in: the refused one.
-    QTRY_COMPARE_WITH_TIMEOUT(focus_->focused().role(), QStringLiteral("table cell"), Timeout);
-    QCOMPARE(focus_->focused().name(), QStringLiteral("7 "));
-    QCOMPARE(focus_->focused().parent().name(), FirstGrid);
+    // A screen reader hears which cell the keyboard is back in: the refused
+    // one, by its row, and then where it is.
+    QTRY_COMPARE_WITH_TIMEOUT(events_->focused().role(), QStringLiteral("table cell"), Timeout);
+    QCOMPARE(events_->focused().name(), QStringLiteral("7 "));
+    QCOMPARE(events_->focused().parent().name(), FirstGrid);
+    QVERIFY(heard(place));
 
     // The first sum was written again before the refused cell; nothing was
     // undone, and the second sum is still stale.
@@ -339,9 +360,35 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     keys({QStringLiteral("ctrl+Return")});
     QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "2"}}), Timeout);
     QVERIFY(alert().isNull());
+    QVERIFY(heard(QStringLiteral("Сумма: 2 столбца, 1 строка")));
     QTRY_COMPARE_WITH_TIMEOUT(sumDescriptions(), (QStringList{QString(), QString(), QString()}), Timeout);
 
+    undoAndRedoACalculationByKeyboard();
     refuseACountByKeyboard();
+}
+
+// Undo takes the keyboard to the sums it took back, selected, and says so;
+// redo brings them back the same way.
+void tst_RealWindow::undoAndRedoACalculationByKeyboard() const
+{
+    const auto sumsSelected = [this] {
+        const Accessible sums = grid(SumGrid);
+        return sums.cellAt(0, 0).has(Accessible::State::Selected) && sums.cellAt(0, 1).has(Accessible::State::Selected);
+    };
+    keys({QStringLiteral("ctrl+z")});
+    QVERIFY(heard(QStringLiteral("Отменено: расчет")));
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), SumGrid, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(sumsSelected(), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(events_->focused().extents(), grid(SumGrid).cellAt(0, 0).extents(), Timeout);
+
+    keys({QStringLiteral("ctrl+y")});
+    QVERIFY(heard(QStringLiteral("Повторено: расчет")));
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "2"}}), Timeout);
+    QVERIFY(sumsSelected());
+
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")});
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
 }
 
 // A refused count: after the box the keyboard is in its field, so Enter
@@ -366,6 +413,8 @@ void tst_RealWindow::refuseACountByKeyboard() const
     keys({QStringLiteral("Escape")});
     QTRY_VERIFY_WITH_TIMEOUT(alert().isNull(), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
+    // The empty cell is heard as empty, not skipped.
+    QCOMPARE(grid(FirstGrid).cell(0, 2), QStringLiteral("пусто"));
 }
 
 void tst_RealWindow::closingTheWindowEndsTheProgramWithExitCodeZero()
