@@ -4,9 +4,10 @@
 #   2. the conversion fuzzed against an independent reference, and the TSV/CSV reader against
 #      its own writer, for FUZZ_SECONDS (30) each,
 #   3. clang-tidy and cppcheck over our sources,
-#   4. the install tree and the Debian package: every file in place, the desktop entry and the
+#   4. what the Orca screen reader says while a user does three jobs by keyboard,
+#   5. the install tree and the Debian package: every file in place, the desktop entry and the
 #      AppStream data valid, the package's files and dependencies as they should be,
-#   5. the README's run command on a fresh minimal Debian 12: it must install all the program
+#   6. the README's run command on a fresh minimal Debian 12: it must install all the program
 #      needs and build it, and nothing that only the tests need may stand in its way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,11 @@ build
 find app vcl rtl tests bench -name '*.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
 cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20 --inline-suppr \
     --error-exitcode=1 --quiet -I . app vcl rtl tests bench
+
+echo "== What Orca says"
+# Its transcript stays beside the real-window photographs.
+mkdir -p build/artifacts
+bash tests/e2e/orca/orca-check.sh build/app/matrix-sum build/artifacts/orca-transcript.txt
 
 echo "== Install tree and Debian package"
 id=io.github.matrixsum.MatrixSum

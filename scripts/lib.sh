@@ -9,9 +9,11 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-l
 TEST_PACKAGES=(xvfb xdotool imagemagick dbus-daemon at-spi2-core libatspi2.0-dev libxcb1-dev pkg-config python3-numpy)
 
 # For the deeper checks: clang with libFuzzer, the static analysers, Debian's
-# validators for desktop entries, AppStream data and packages, and what CPack needs to
-# compute the package's library dependencies.
-CHECK_PACKAGES=(clang libclang-rt-14-dev clang-tidy cppcheck desktop-file-utils appstream dpkg-dev file lintian)
+# validators for desktop entries, AppStream data and packages, what CPack needs to
+# compute the package's library dependencies, and the Orca screen reader with its
+# speech server, a window manager and the Russian locale's sources, to hear the window.
+CHECK_PACKAGES=(clang libclang-rt-14-dev clang-tidy cppcheck desktop-file-utils appstream dpkg-dev file lintian
+    orca speech-dispatcher openbox locales)
 
 ensure_packages() {
     local missing=()

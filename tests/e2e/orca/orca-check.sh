@@ -7,7 +7,9 @@
 #   3. undo, twice.
 # Each wait is for a sentence, with a deadline only for failing.
 #   orca-check.sh PROGRAM [TRANSCRIPT]
-# With RECORD_ONLY=1 nothing is checked: the transcript is written whatever is said.
+# With RECORD_ONLY=1 nothing is checked: the transcript is written whatever is
+# said (ORCA_DEADLINE=8 then shortens the waits for what is never said).
+# KEEP_WORK=1 keeps the logs of Orca, speech-dispatcher and the program.
 set -euo pipefail
 program="$(realpath "$1")"
 transcript="${2:-}"
@@ -76,7 +78,7 @@ hear() {
         sleep 0.1
     done
     if [[ "${RECORD_ONLY:-0}" != 1 ]]; then
-        echo "Orca did not say «$1» within ${deadline} s; it said:" >&2
+        echo "Orca did not say «$1» within ${deadline} s; since the last sentence checked it said:" >&2
         tail -n +"$((mark + 1))" "$work/spoken.txt" >&2
         failed=1
     fi
@@ -84,7 +86,7 @@ hear() {
 }
 section() { printf '== %s\n' "$1" >>"$work/spoken.txt"; mark="$(wc -l <"$work/spoken.txt")"; }
 keys() { xdotool key --delay 80 "$@"; }
-type() { xdotool type --delay 80 -- "$1"; }
+typed() { xdotool type --delay 80 -- "$1"; }
 
 # Orca greets the user once it is ready.
 until [[ -s "$work/spoken.txt" ]]; do
@@ -100,15 +102,15 @@ xdotool search --sync --onlyvisible --name '^Form1$' windowactivate --sync >/dev
 hear "Первое слагаемое"
 
 section "A refused cell: the second cell of the first matrix is left empty"
-type 5
+typed 5
 keys Right Tab
-type 4
+typed 4
 keys Right
-type 3
+typed 3
 keys Tab Tab Tab
-type 2
+typed 2
 keys Tab
-type 1
+typed 1
 keys Tab Tab space
 hear "Ввод чисел вручную"
 keys shift+Tab shift+Tab shift+Tab shift+Tab
@@ -120,7 +122,7 @@ keys Return
 hear "Первое слагаемое, строка 1, столбец 2, пустая ячейка"
 
 section "A successful Расчет"
-type 6
+typed 6
 keys ctrl+Return
 hear "Сумма: 2 столбца, 1 строка"
 
