@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -156,24 +157,48 @@ void TStringGrid::drawGridLines()
     const int right = std::min(columnViewportPosition(lastColumn) + columnWidth(lastColumn), shown.width());
     const int bottom = std::min(rowViewportPosition(lastRow) + rowHeight(lastRow), shown.height());
 
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QColor colour = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     const qreal ratio = viewport()->devicePixelRatioF();
     const int thickness = std::max(1, qRound(ratio));
+    // The device pixel a logical coordinate falls on, as the raster engine
+    // rounds the cells' own fills: lines start there too.
     const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
+    const auto lineAfterColumn = [this](int column) { return columnViewportPosition(column) + columnWidth(column) - 1; };
+    const auto lineAfterRow = [this](int row) { return rowViewportPosition(row) + rowHeight(row) - 1; };
 
     QPainter painter(viewport());
     // In device pixels from here on.
     painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    for (int column = firstColumn; column <= lastColumn; ++column) {
-        const int x = columnViewportPosition(column) + columnWidth(column) - 1;
-        painter.fillRect(QRect(device(x), 0, thickness, device(bottom)), colour);
+
+    // A line's room can be a device pixel wider than the line. In a selected
+    // cell that pixel would show the background, like a second, white line:
+    // it takes the selection's colour.
+    const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
+    const QBrush selected = palette().brush(group, QPalette::Highlight);
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        for (int column = std::max(range.left(), firstColumn); column <= std::min(range.right(), lastColumn); ++column) {
+            for (int row = std::max(range.top(), firstRow); row <= std::min(range.bottom(), lastRow); ++row) {
+                const int x = columnViewportPosition(column);
+                const int y = rowViewportPosition(row);
+                const QRect drawn(QPoint(device(x), device(y)),
+                                  QPoint(device(lineAfterColumn(column)) - 1, device(lineAfterRow(row)) - 1));
+                const QRect room(QPoint(column > 0 ? device(x - 1) + thickness : drawn.left(),
+                                        row > 0 ? device(y - 1) + thickness : drawn.top()),
+                                 drawn.bottomRight());
+                for (const QRect &seam : QRegion(room).subtracted(drawn))
+                    painter.fillRect(seam, selected);
+            }
+        }
     }
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-        painter.fillRect(QRect(0, device(y), device(right), thickness), colour);
-    }
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        painter.fillRect(QRect(device(lineAfterColumn(column)), 0, thickness, device(bottom)), colour);
+    for (int row = firstRow; row <= lastRow; ++row)
+        painter.fillRect(QRect(0, device(lineAfterRow(row)), device(right), thickness), colour);
 }
 
 int TStringGrid::ColCount() const

@@ -86,6 +86,7 @@ private slots:
     void screenReadersHearWhereTheyAre();
     void aTooltipGivesTheTextACellCutsShort_data();
     void aTooltipGivesTheTextACellCutsShort();
+    void gridLinesAreEvenAtAnyScale_data();
     void gridLinesAreEvenAtAnyScale();
     void openingACellInPlaceReadsItsText_data();
     void openingACellInPlaceReadsItsText();
@@ -315,21 +316,45 @@ void tst_TStringGrid::screenReadersHearWhereTheyAre()
     QCOMPARE(w.shown(1, 1), QString());
 }
 
+void tst_TStringGrid::gridLinesAreEvenAtAnyScale_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("cells") << false;
+    QTest::newRow("selected cells") << true;
+}
+
 // Run also at other scales (QT_SCALE_FACTOR): each line the same whole
 // number of device pixels wide, where the view puts it.
 void tst_TStringGrid::gridLinesAreEvenAtAnyScale()
 {
+    QFETCH(bool, selected);
     GridWindow w(false);
     QVERIFY(w.show());
+    // A selected cell's colour reaches its lines, with no strip of the background between.
+    if (selected)
+        w.grid->selectAll();
     const QImage shot = w.grid->viewport()->grab().toImage();
     const qreal ratio = shot.devicePixelRatio();
     const int thickness = std::max(1, qRound(ratio));
     const QRect cell = w.grid->visualRect(w.grid->model()->index(2, 2));
     const QRgb inside = shot.pixel(QPoint(cell.center().x(), cell.center().y()) * ratio);
+    QCOMPARE(QColor(inside) == w.grid->palette().color(QPalette::Highlight), selected);
     // The starts of the runs of line pixels across the cells' middle, each as wide as it should be.
+    // The lines of the cells in view.
+    QList<int> columns;
+    QList<int> rows;
+    for (int i = 0; i < 5; ++i) {
+        const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
+        if (const int x = device(w.grid->columnViewportPosition(i) + w.grid->columnWidth(i) - 1); x < shot.width())
+            columns << x;
+        if (const int y = device(w.grid->rowViewportPosition(i) + w.grid->rowHeight(i) - 1); y < shot.height())
+            rows << y;
+    }
     const auto lineStarts = [&](bool across) {
         QList<int> starts;
-        const int length = across ? shot.width() : shot.height();
+        // Up to the end of the last line in view: past it there are no cells.
+        const int length = std::min(across ? shot.width() : shot.height(),
+                                    (across ? columns : rows).constLast() + thickness);
         const int at = static_cast<int>((across ? cell.center().y() : cell.center().x()) * ratio);
         for (int i = 0; i < length;) {
             const auto pixel = [&](int j) { return across ? shot.pixel(j, at) : shot.pixel(at, j); };
@@ -347,16 +372,6 @@ void tst_TStringGrid::gridLinesAreEvenAtAnyScale()
         }
         return starts;
     };
-    // The lines of the cells in view.
-    QList<int> columns;
-    QList<int> rows;
-    for (int i = 0; i < 5; ++i) {
-        const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
-        if (const int x = device(w.grid->columnViewportPosition(i) + w.grid->columnWidth(i) - 1); x < shot.width())
-            columns << x;
-        if (const int y = device(w.grid->rowViewportPosition(i) + w.grid->rowHeight(i) - 1); y < shot.height())
-            rows << y;
-    }
     QCOMPARE(lineStarts(true), columns);
     QCOMPARE(lineStarts(false), rows);
 }
