@@ -100,6 +100,8 @@ void TStringGrid::focusInEvent(QFocusEvent *event)
 
 void TStringGrid::announceCurrentCell()
 {
+    // Said on this return or never: a later one is about something else.
+    const QString note = std::exchange(returnNote_, QString());
     if (!hasFocus() || !currentIndex().isValid())
         return;
     QAccessibleInterface *table = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
@@ -110,8 +112,8 @@ void TStringGrid::announceCurrentCell()
         focus.setChild(table->indexOfChild(cell));
         QAccessible::updateAccessibility(&focus);
     }
-    if (!returnNote_.isEmpty())
-        say(std::exchange(returnNote_, QString()));
+    if (!note.isEmpty())
+        say(note);
 }
 
 void TStringGrid::sayOnReturn(const QString &text)

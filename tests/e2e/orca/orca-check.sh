@@ -4,7 +4,7 @@
 # sentences Orca sends to speech:
 #   1. a refused cell: the box, where the cell is, and the cell again after the box;
 #   2. a successful Расчет;
-#   3. undo, twice.
+#   3. undo, twice; then F2 on the cell the second undo emptied.
 # Each wait is for a sentence, with a deadline only for failing.
 #   orca-check.sh PROGRAM [TRANSCRIPT]
 # With RECORD_ONLY=1 nothing is checked: the transcript is written whatever is
@@ -131,5 +131,7 @@ keys ctrl+z
 hear "Отменено: расчет"
 keys ctrl+z
 hear "Отменено: ввод"
+keys F2
+hear "уведомление пусто"
 
 exit "$failed"
