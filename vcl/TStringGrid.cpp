@@ -46,6 +46,19 @@ public:
     }
 };
 
+// The device pixel a logical coordinate falls on, as the raster engine rounds
+// the cells' own fills: grid lines start there too.
+int devicePixel(int logical, qreal ratio)
+{
+    return static_cast<int>(std::lround(logical * ratio));
+}
+
+// One logical pixel in whole device pixels.
+int lineThickness(qreal ratio)
+{
+    return std::max(1, qRound(ratio));
+}
+
 // One for all grids, made with the first and gone with the application.
 QStyle *gridLineStyle()
 {
@@ -151,56 +164,58 @@ void TStringGrid::drawGridLines()
         return;
     const QRect shown = viewport()->rect();
     const auto last = [](int at, int count) { return at >= 0 ? at : count - 1; };
-    const int firstColumn = std::max(columnAt(0), 0);
-    const int lastColumn = last(columnAt(shown.right()), ColCount());
-    const int firstRow = std::max(rowAt(0), 0);
-    const int lastRow = last(rowAt(shown.bottom()), RowCount());
+    // The cells in view, as (column, row) from the first to the last.
+    const QRect cells(QPoint(std::max(columnAt(0), 0), std::max(rowAt(0), 0)),
+                      QPoint(last(columnAt(shown.right()), ColCount()), last(rowAt(shown.bottom()), RowCount())));
     // Lines stop where the cells do.
-    const int right = std::min(columnViewportPosition(lastColumn) + columnWidth(lastColumn), shown.width());
-    const int bottom = std::min(rowViewportPosition(lastRow) + rowHeight(lastRow), shown.height());
-
-    const qreal ratio = viewport()->devicePixelRatioF();
-    const int thickness = std::max(1, qRound(ratio));
-    // The device pixel a logical coordinate falls on, as the raster engine
-    // rounds the cells' own fills: lines start there too.
-    const auto device = [ratio](int logical) { return static_cast<int>(std::lround(logical * ratio)); };
-    const auto lineAfterColumn = [this](int column) { return columnViewportPosition(column) + columnWidth(column) - 1; };
-    const auto lineAfterRow = [this](int row) { return rowViewportPosition(row) + rowHeight(row) - 1; };
+    const int right = std::min(columnViewportPosition(cells.right()) + columnWidth(cells.right()), shown.width());
+    const int bottom = std::min(rowViewportPosition(cells.bottom()) + rowHeight(cells.bottom()), shown.height());
 
     QPainter painter(viewport());
     // In device pixels from here on.
+    const qreal ratio = viewport()->devicePixelRatioF();
     painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    fillSelectedSeams(painter, cells);
 
-    // A line's room can be a device pixel wider than the line. In a selected
-    // cell that pixel would show the background, like a second, white line:
-    // it takes the selection's colour.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const int thickness = lineThickness(ratio);
+    for (int column = cells.left(); column <= cells.right(); ++column)
+        painter.fillRect(QRect(devicePixel(lineAfterColumn(column), ratio), 0, thickness, devicePixel(bottom, ratio)),
+                         colour);
+    for (int row = cells.top(); row <= cells.bottom(); ++row)
+        painter.fillRect(QRect(0, devicePixel(lineAfterRow(row), ratio), devicePixel(right, ratio), thickness), colour);
+}
+
+// A line's room can be a device pixel wider than the line. In a selected cell
+// that pixel would show the background, like a second, white line: it takes
+// the selection's colour.
+void TStringGrid::fillSelectedSeams(QPainter &painter, QRect cells) const
+{
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const int thickness = lineThickness(ratio);
     const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active
                                                           : QPalette::Inactive;
     const QBrush selected = palette().brush(group, QPalette::Highlight);
     for (const QItemSelectionRange &range : selectionModel()->selection()) {
-        for (int column = std::max(range.left(), firstColumn); column <= std::min(range.right(), lastColumn); ++column) {
-            for (int row = std::max(range.top(), firstRow); row <= std::min(range.bottom(), lastRow); ++row) {
+        const QRect block = QRect(QPoint(range.left(), range.top()), QPoint(range.right(), range.bottom())) & cells;
+        for (int column = block.left(); column <= block.right(); ++column) {
+            for (int row = block.top(); row <= block.bottom(); ++row) {
                 const int x = columnViewportPosition(column);
                 const int y = rowViewportPosition(row);
-                const QRect drawn(QPoint(device(x), device(y)),
-                                  QPoint(device(lineAfterColumn(column)) - 1, device(lineAfterRow(row)) - 1));
-                const QRect room(QPoint(column > 0 ? device(x - 1) + thickness : drawn.left(),
-                                        row > 0 ? device(y - 1) + thickness : drawn.top()),
-                                 drawn.bottomRight());
-                for (const QRect &seam : QRegion(room).subtracted(drawn))
+                const QRect drawn(QPoint(devicePixel(x, ratio), devicePixel(y, ratio)),
+                                  QPoint(devicePixel(lineAfterColumn(column), ratio) - 1,
+                                         devicePixel(lineAfterRow(row), ratio) - 1));
+                // From the end of the lines before the cell, if any.
+                const QPoint from(column > 0 ? devicePixel(x - 1, ratio) + thickness : drawn.left(),
+                                  row > 0 ? devicePixel(y - 1, ratio) + thickness : drawn.top());
+                for (const QRect &seam : QRegion(QRect(from, drawn.bottomRight())).subtracted(drawn))
                     painter.fillRect(seam, selected);
             }
         }
     }
-
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QColor colour = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
-    for (int column = firstColumn; column <= lastColumn; ++column)
-        painter.fillRect(QRect(device(lineAfterColumn(column)), 0, thickness, device(bottom)), colour);
-    for (int row = firstRow; row <= lastRow; ++row)
-        painter.fillRect(QRect(0, device(lineAfterRow(row)), device(right), thickness), colour);
 }
 
 int TStringGrid::ColCount() const

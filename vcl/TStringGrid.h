@@ -2,6 +2,7 @@
 
 #include "vcl/StringGridModel.h"
 
+class QPainter;
 class SpokenNotice;
 class StringGridDelegate;
 
@@ -109,6 +110,10 @@ private:
     void moveVertically(int rows);
     void announceCurrentCell();
     void drawGridLines();
+    void fillSelectedSeams(QPainter &painter, QRect cells) const;
+    // Where the grid line after a column or row lies.
+    [[nodiscard]] int lineAfterColumn(int column) const { return columnViewportPosition(column) + columnWidth(column) - 1; }
+    [[nodiscard]] int lineAfterRow(int row) const { return rowViewportPosition(row) + rowHeight(row) - 1; }
 
     StringGridModel *model_;
     StringGridDelegate *delegate_;
