@@ -62,8 +62,6 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 speech-dispatcher -d -t 0 >"$work/speechd.log" 2>&1 &
 pids+=($!)
-orca --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
-pids+=($!)
 
 failed=0
 # hear TEXT: waits until Orca has said TEXT since the last mark.
@@ -88,11 +86,27 @@ section() { printf '== %s\n' "$1" >>"$work/spoken.txt"; mark="$(wc -l <"$work/sp
 keys() { xdotool key --delay 80 "$@"; }
 typed() { xdotool type --delay 80 -- "$1"; }
 
-# Orca greets the user once it is ready.
-until [[ -s "$work/spoken.txt" ]]; do
-    ((SECONDS < deadline)) || { echo "Orca never spoke" >&2; cat "$work/orca.out" >&2; exit 1; }
-    sleep 0.1
-done
+# Orca will not start while another Orca of the same user runs, such as
+# another check's: it waits its turn. Once ready it greets the user.
+start_orca() {
+    local end=$((SECONDS + deadline)) pid
+    while ((SECONDS < end)); do
+        while pgrep -u "$(id -u)" -x orca >/dev/null && ((SECONDS < end)); do sleep 0.2; done
+        orca --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
+        pid=$!
+        while [[ ! -s "$work/spoken.txt" ]] && kill -0 "$pid" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
+        if [[ -s "$work/spoken.txt" ]]; then
+            pids+=("$pid")
+            return 0
+        fi
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
+    done
+    echo "Orca did not start within ${deadline} s:" >&2
+    cat "$work/orca.out" >&2
+    exit 1
+}
+start_orca
 
 section "The window opens"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
