@@ -129,6 +129,32 @@ void TStringGrid::announceCurrentCell()
         say(note);
 }
 
+// Qt's table view lists every cell of a changed selection to tell a screen
+// reader of its first one: a million for a whole grid, as undo selects it.
+// The same news, taken from the ranges.
+void TStringGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (QAccessible::isActive()) {
+        tellSelection(selected, QAccessible::SelectionAdd);
+        tellSelection(deselected, QAccessible::SelectionRemove);
+    }
+    QAbstractItemView::selectionChanged(selected, deselected); // NOLINT(bugprone-parent-virtual-call)
+}
+
+void TStringGrid::tellSelection(const QItemSelection &ranges, QAccessible::Event change)
+{
+    if (ranges.isEmpty() || !ranges.constFirst().isValid())
+        return;
+    const QModelIndex first = ranges.constFirst().topLeft();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface *cells = table != nullptr ? table->tableInterface() : nullptr;
+    if (QAccessibleInterface *cell = cells != nullptr ? cells->cellAt(first.row(), first.column()) : nullptr) {
+        QAccessibleEvent event(this, change);
+        event.setChild(table->indexOfChild(cell));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void TStringGrid::sayOnReturn(const QString &text)
 {
     returnNote_ = text;

@@ -6,6 +6,7 @@ class QPainter;
 class SpokenNotice;
 class StringGridDelegate;
 
+#include <QAccessible>
 #include <QTableView>
 
 #include <cstdint>
@@ -105,10 +106,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     void moveVertically(int rows);
     void announceCurrentCell();
+    void tellSelection(const QItemSelection &ranges, QAccessible::Event change);
     void drawGridLines();
     void fillSelectedSeams(QPainter &painter, QRect cells) const;
     // Where the grid line after a column or row lies.

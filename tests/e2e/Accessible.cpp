@@ -295,9 +295,13 @@ void ScreenReaderEvents::onFocus(AtspiEvent *event, void *watcher)
 void ScreenReaderEvents::onShowing(AtspiEvent *event, void *watcher)
 {
     if (event->detail1 == 1 && event->source != nullptr) {
-        const Accessible shown(static_cast<AtspiAccessible *>(g_object_ref(event->source)));
-        if (shown.role() == QLatin1String("notification"))
-            static_cast<ScreenReaderEvents *>(watcher)->notifications_ << shown.name();
+        // By the role's number: its name, from an object an event brought,
+        // comes with a copy libatspi never frees.
+        GError *error = nullptr;
+        const AtspiRole role = atspi_accessible_get_role(event->source, &error);
+        if (!failed(error) && role == ATSPI_ROLE_NOTIFICATION)
+            static_cast<ScreenReaderEvents *>(watcher)->notifications_
+                << Accessible(static_cast<AtspiAccessible *>(g_object_ref(event->source))).name();
     }
     g_boxed_free(atspi_event_get_type(), event);
 }

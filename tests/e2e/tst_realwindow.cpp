@@ -182,13 +182,13 @@ QString tst_RealWindow::focusedName() const
 bool tst_RealWindow::heard(const QString &sentence) const
 {
     QStringList notifications;
-    QTest::qWaitFor([&] {
+    const bool said = QTest::qWaitFor([&] {
         notifications << events_->takeNotifications();
         return notifications.contains(sentence);
     }, Timeout);
-    if (!notifications.contains(sentence))
+    if (!said)
         qWarning() << "heard" << notifications << "but not" << sentence;
-    return notifications.contains(sentence);
+    return said;
 }
 
 Accessible tst_RealWindow::alert() const
