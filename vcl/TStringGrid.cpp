@@ -117,14 +117,8 @@ void TStringGrid::announceCurrentCell()
     const QString note = std::exchange(returnNote_, QString());
     if (!hasFocus() || !currentIndex().isValid())
         return;
-    QAccessibleInterface *table = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
-    QAccessibleTableInterface *cells = table != nullptr ? table->tableInterface() : nullptr;
-    if (QAccessibleInterface *cell
-        = cells != nullptr ? cells->cellAt(currentIndex().row(), currentIndex().column()) : nullptr) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(table->indexOfChild(cell));
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (QAccessible::isActive())
+        tellOfCell(currentIndex(), QAccessible::Focus);
     if (!note.isEmpty())
         say(note);
 }
@@ -143,12 +137,16 @@ void TStringGrid::selectionChanged(const QItemSelection &selected, const QItemSe
 
 void TStringGrid::tellSelection(const QItemSelection &ranges, QAccessible::Event change)
 {
-    if (ranges.isEmpty() || !ranges.constFirst().isValid())
-        return;
-    const QModelIndex first = ranges.constFirst().topLeft();
+    if (!ranges.isEmpty() && ranges.constFirst().isValid())
+        tellOfCell(ranges.constFirst().topLeft(), change);
+}
+
+// By the cell's own accessible child, whose number Qt's table counts in its own way.
+void TStringGrid::tellOfCell(const QModelIndex &index, QAccessible::Event change)
+{
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
     QAccessibleTableInterface *cells = table != nullptr ? table->tableInterface() : nullptr;
-    if (QAccessibleInterface *cell = cells != nullptr ? cells->cellAt(first.row(), first.column()) : nullptr) {
+    if (QAccessibleInterface *cell = cells != nullptr ? cells->cellAt(index.row(), index.column()) : nullptr) {
         QAccessibleEvent event(this, change);
         event.setChild(table->indexOfChild(cell));
         QAccessible::updateAccessibility(&event);

@@ -112,6 +112,7 @@ private:
     void moveVertically(int rows);
     void announceCurrentCell();
     void tellSelection(const QItemSelection &ranges, QAccessible::Event change);
+    void tellOfCell(const QModelIndex &index, QAccessible::Event change);
     void drawGridLines();
     void fillSelectedSeams(QPainter &painter, QRect cells) const;
     // Where the grid line after a column or row lies.
