@@ -82,6 +82,16 @@ hear() {
     fi
     return 0
 }
+# hear_all TEXT...: waits until Orca has said each TEXT since the last mark, in any order.
+hear_all() {
+    local start=$mark last=$mark text
+    for text in "$@"; do
+        mark=$start
+        hear "$text"
+        ((mark > last)) && last=$mark
+    done
+    mark=$last
+}
 section() { printf '== %s\n' "$1" >>"$work/spoken.txt"; mark="$(wc -l <"$work/spoken.txt")"; }
 keys() { xdotool key --delay 80 "$@"; }
 typed() { xdotool type --delay 80 -- "$1"; }
@@ -125,15 +135,19 @@ keys Tab Tab Tab
 typed 2
 keys Tab
 typed 1
-keys Tab Tab space
+keys Tab Tab
+# A key pressed while Orca speaks cuts it short: wait for the box's name first.
 hear "Ввод чисел вручную"
+keys space
+hear "отмечено"
 keys shift+Tab shift+Tab shift+Tab shift+Tab
 hear "Расчет"
 keys space
 hear "'' is not a valid integer value."
 hear "Первое слагаемое, строка 1, столбец 2, пустая ячейка"
 keys Return
-hear "Первое слагаемое, строка 1, столбец 2, пустая ячейка"
+# The keyboard back in the grid, and where the refused cell is: only then does typing reach it.
+hear_all "таблица с 1 строкой 2 столбца" "уведомление Первое слагаемое, строка 1, столбец 2, пустая ячейка"
 
 section "A successful Расчет"
 typed 6
