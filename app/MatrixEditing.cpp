@@ -20,7 +20,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
-#include <QUndoStack>
 #include <QUrl>
 
 #include <algorithm>
@@ -89,19 +88,18 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHi
     , history_(history)
     , grid_(window.grids.front())
 {
-    QUndoStack *stack = history->stack();
     QAction *undo = addAction(QStringLiteral("Отменить"), "edit-undo", QKeySequence::keyBindings(QKeySequence::Undo),
                               [this] { travel(Undo); });
     QAction *redo = addAction(
         QStringLiteral("Повторить"), "edit-redo",
         keysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
         [this] { travel(Redo); });
-    connect(stack, &QUndoStack::undoTextChanged, undo,
-            [undo](const QString &step) { name(undo, QStringLiteral("Отменить"), step); });
-    connect(stack, &QUndoStack::redoTextChanged, redo,
-            [redo](const QString &step) { name(redo, QStringLiteral("Повторить"), step); });
-    connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
-    connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    connect(history, &WindowHistory::changed, undo, [history, undo, redo] {
+        name(undo, QStringLiteral("Отменить"), history->undoText());
+        name(redo, QStringLiteral("Повторить"), history->redoText());
+        undo->setEnabled(history->canUndo());
+        redo->setEnabled(history->canRedo());
+    });
     for (QAction *action : {undo, redo}) {
         action->setEnabled(false);
         // Anywhere in the window.
@@ -276,12 +274,9 @@ void MatrixEditing::goTo(const WindowChange &change) const
 {
     TStringGrid *target = nullptr;
     QRect block;
-    for (TStringGrid *grid : window_.grids) {
-        const QRect written = std::accumulate(change.areas.begin(), change.areas.end(), QRect(),
-                                              [grid](const QRect &sum, const WindowChange::Area &area) {
-                                                  return area.grid == grid ? sum | area.before.area(area.at) : sum;
-                                              })
-                              & QRect(0, 0, grid->ColCount(), grid->RowCount());
+    for (std::size_t i = 0; i < window_.grids.size(); ++i) {
+        TStringGrid *grid = window_.grids.at(i);
+        const QRect written = change.grids.at(i).cells.area() & QRect(0, 0, grid->ColCount(), grid->RowCount());
         if (!written.isEmpty() && (target == nullptr || grid->hasFocus())) {
             target = grid;
             block = written;
@@ -291,11 +286,12 @@ void MatrixEditing::goTo(const WindowChange &change) const
         target->SelectBlock(block);
         return;
     }
-    const QSize before = change.before.sizes.front();
-    const QSize after = change.after.sizes.front();
-    TEdit *count = before.width() != after.width() || change.before.columns != change.after.columns ? window_.columns
-                   : before.height() != after.height() || change.before.rows != change.after.rows ? window_.rows
-                                                                                                   : nullptr;
+    // The grids' change holds the size on the other side of the step.
+    const TStringGrid *grid = window_.grids.front();
+    const QSize other = change.grids.front().size.value_or(QSize(grid->ColCount(), grid->RowCount()));
+    TEdit *count = other.width() != grid->ColCount() || change.before.columns != change.after.columns ? window_.columns
+                   : other.height() != grid->RowCount() || change.before.rows != change.after.rows ? window_.rows
+                                                                                                 : nullptr;
     if (count != nullptr) {
         count->setFocus();
         count->selectAll();
@@ -345,19 +341,14 @@ void MatrixEditing::typed(TStringGrid *grid, int column, int row, const QString 
     if (grid->Cells(column, row) == text)
         return;
     checkStorable(text);
-    history_->record(QStringLiteral("ввод"), [&] {
-        history_->aboutToWrite({grid}, QRect(column, row, 1, 1));
-        grid->setCells(column, row, text);
-    });
+    history_->record(QStringLiteral("ввод"), [&] { grid->setCells(column, row, text); });
 }
 
 // All three grids take the size, and the count fields show it.
 void MatrixEditing::resizeTo(QSize size) const
 {
-    for (TStringGrid *grid : window_.grids) {
-        grid->setColCount(size.width());
-        grid->setRowCount(size.height());
-    }
+    window_.setColCount(size.width());
+    window_.setRowCount(size.height());
     window_.columns->setText(QString::number(size.width()));
     window_.rows->setText(QString::number(size.height()));
 }
@@ -403,7 +394,6 @@ void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString 
         const QSize size(grid->ColCount(), grid->RowCount());
         if (const QSize needed = size.expandedTo(QSize(area.right() + 1, area.bottom() + 1)); needed != size)
             resizeTo(needed);
-        history_->aboutToWrite({grid}, area);
         grid->setBlock(area.topLeft(), block);
     });
 }
@@ -414,10 +404,7 @@ void MatrixEditing::erase(const QString &name)
     if (area.isNull())
         return;
     TStringGrid *grid = grid_;
-    history_->record(name, [&] {
-        history_->aboutToWrite({grid}, area);
-        grid->setBlock(area.topLeft(), CellBlock{area.width(), area.height(), {}});
-    });
+    history_->record(name, [&] { grid->setBlock(area.topLeft(), CellBlock{area.width(), area.height(), {}}); });
 }
 
 void MatrixEditing::cut()
@@ -458,7 +445,6 @@ void MatrixEditing::openInto(TStringGrid *grid, const QString &path)
     block.rows = std::max(block.rows, 1);
     history_->record(QStringLiteral("открытие файла"), [&] {
         resizeTo(QSize(block.columns, block.rows));
-        history_->aboutToWrite({grid}, block.area());
         grid->setBlock({}, block);
     });
 }

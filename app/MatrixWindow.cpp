@@ -16,3 +16,15 @@ void MatrixWindow::say(const QString &text) const
         },
         Qt::QueuedConnection);
 }
+
+void MatrixWindow::setColCount(int count) const
+{
+    for (TStringGrid *grid : grids)
+        grid->setColCount(count);
+}
+
+void MatrixWindow::setRowCount(int count) const
+{
+    for (TStringGrid *grid : grids)
+        grid->setRowCount(count);
+}

@@ -24,4 +24,8 @@ struct MatrixWindow
     // whatever the same action did to the keyboard has been announced, so
     // that the announcement does not cut it off.
     void say(const QString &text) const;
+
+    // The one way the grids are sized, so that they never differ.
+    void setColCount(int count) const;
+    void setRowCount(int count) const;
 };

@@ -69,8 +69,6 @@ public:
 
     [[nodiscard]] static QString note();
 
-    // Before an area of these grids is written: what the reading needs of it is kept.
-    void aboutToWrite(const TStringGrid *grid, QRect area);
     // Between these, Расчет writes addends that it reads afresh: nothing of
     // the last reading needs keeping. Cut short, no sum is current.
     void calculating() { calculating_ = true; }
@@ -92,6 +90,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Before a step writes an area of an addend: what the reading needs of it is kept.
+    void aboutToWrite(const TStringGrid *grid, QRect area);
     void changed(QRect area);
     void recount();
     void tellOfStaleSums();

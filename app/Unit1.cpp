@@ -100,16 +100,12 @@ void TForm1::setRandomSource(std::unique_ptr<RandomSource> source)
 // the sums written before it.
 void TForm1::Button1Click(QObject * /*Sender*/)
 {
-    const auto grids = {ui->StringGrid1, ui->StringGrid2, ui->StringGrid3};
-
     const int columns
         = readCount(ui->Edit1, ui->Label2, QStringLiteral("Количество столбцов не может быть больше 1000"));
-    for (auto *grid : grids)
-        grid->setColCount(columns);
+    window_.setColCount(columns);
 
     const int rows = readCount(ui->Edit2, ui->Label3, QStringLiteral("Количество строк не может быть больше 1000"));
-    for (auto *grid : grids)
-        grid->setRowCount(rows);
+    window_.setRowCount(rows);
 
     const bool randomFill = ui->CheckBox1->Checked();
     const bool manualEntry = ui->CheckBox2->Checked();
@@ -118,7 +114,6 @@ void TForm1::Button1Click(QObject * /*Sender*/)
     if (randomFill && !manualEntry) {
         staleSums_->calculating();
         try {
-            history_->aboutToWrite(grids, area);
             fillRandomly(columns, rows);
         } catch (...) {
             staleSums_->calculated({});
@@ -126,7 +121,6 @@ void TForm1::Button1Click(QObject * /*Sender*/)
         }
         staleSums_->calculated(QRegion(area));
     } else if (manualEntry && !randomFill) {
-        history_->aboutToWrite({ui->StringGrid3}, area);
         sumTyped(columns, rows);
     }
     // Heard, as it is seen: what was done, and at what size.
@@ -138,41 +132,51 @@ void TForm1::Button1Click(QObject * /*Sender*/)
 }
 
 // Column by column, top to bottom; of each cell's two draws the first matrix
-// takes the earlier. A column's draws are taken at once.
+// takes the earlier. A column's draws are taken, and its cells written, at once.
 void TForm1::fillRandomly(int columns, int rows)
 {
     const GridUpdate update({ui->StringGrid1, ui->StringGrid2, ui->StringGrid3});
     random_->Randomize();
-    std::vector<std::int32_t> draws(2 * static_cast<std::size_t>(std::max(rows, 0)));
+    const auto height = static_cast<std::size_t>(std::max(rows, 0));
+    std::vector<std::int32_t> draws(2 * height);
+    std::vector<std::int32_t> first(height);
+    std::vector<std::int32_t> second(height);
+    std::vector<std::int32_t> sum(height);
     for (int column = 0; column < columns; ++column) {
         random_->Random(draws, DigitBound);
-        for (int row = 0; row < rows; ++row) {
-            const std::int32_t first = draws[2 * static_cast<std::size_t>(row)];
-            const std::int32_t second = draws[2 * static_cast<std::size_t>(row) + 1];
-            ui->StringGrid1->setCellAsInteger(column, row, first);
-            ui->StringGrid2->setCellAsInteger(column, row, second);
-            ui->StringGrid3->setCellAsInteger(column, row, first + second);
+        for (std::size_t row = 0; row < height; ++row) {
+            first[row] = draws[2 * row];
+            second[row] = draws[2 * row + 1];
+            sum[row] = first[row] + second[row];
         }
+        ui->StringGrid1->setColumnAsIntegers(column, 0, first);
+        ui->StringGrid2->setColumnAsIntegers(column, 0, second);
+        ui->StringGrid3->setColumnAsIntegers(column, 0, sum);
     }
 }
 
-// The addend grids are only read; each sum is written before the next cell is
-// read, so a refused cell leaves the sums before it on screen. Only those are
-// sums of these addends: the ones after it are the last Расчет's.
+// The addend grids are only read; a column's sums are written before the next
+// column is read, and a refused cell leaves the sums before it on screen. Only
+// those are sums of these addends: the ones after it are the last Расчет's.
 void TForm1::sumTyped(int columns, int rows)
 {
     const GridUpdate update({ui->StringGrid3});
+    std::vector<std::int32_t> sums;
+    sums.reserve(static_cast<std::size_t>(std::max(rows, 0)));
     int column = 0;
     int row = 0;
     try {
         for (column = 0; column < columns; ++column) {
+            sums.clear();
             for (row = 0; row < rows; ++row) {
+                // The first grid is read first.
                 const std::int32_t first = readCell(ui->StringGrid1, column, row);
-                const std::int32_t second = readCell(ui->StringGrid2, column, row);
-                ui->StringGrid3->setCellAsInteger(column, row, wrappingAdd(first, second));
+                sums.push_back(wrappingAdd(first, readCell(ui->StringGrid2, column, row)));
             }
+            ui->StringGrid3->setColumnAsIntegers(column, 0, sums);
         }
     } catch (const EConvertError &) {
+        ui->StringGrid3->setColumnAsIntegers(column, 0, sums);
         staleSums_->calculated(QRegion(0, 0, column, rows) + QRegion(column, 0, 1, row));
         throw;
     }

@@ -1,38 +1,16 @@
 #include "rtl/CellStore.h"
 
-#include "rtl/IntConversion.h"
-
 #include <algorithm>
-#include <limits>
-#include <numeric>
-#include <optional>
 #include <stdexcept>
 
 namespace {
 
-// The number a text stands for when the text is exactly how IntToStr writes
-// it: an optional "-", then digits without a leading zero ("0" itself aside).
-template <class View>
-[[nodiscard]] std::optional<std::int32_t> plainNumber(View text)
+// A hash node with its key and string header, besides the characters.
+constexpr std::size_t BytesPerText = 64;
+
+[[nodiscard]] std::size_t textBytes(const QString &text)
 {
-    constexpr qsizetype longest = 11; // "-2147483648"
-    if (text.isEmpty() || text.size() > longest)
-        return std::nullopt;
-    const bool negative = QChar(text.front()) == u'-';
-    const qsizetype first = negative ? 1 : 0;
-    if (first == text.size() || (QChar(text.at(first)) == u'0' && (negative || text.size() > 1)))
-        return std::nullopt;
-    std::int64_t magnitude = 0;
-    for (qsizetype i = first; i < text.size(); ++i) {
-        const char16_t c = QChar(text.at(i)).unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        magnitude = magnitude * 10 + (c - u'0');
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return BytesPerText + static_cast<std::size_t>(text.size()) * sizeof(QChar);
 }
 
 QString toQString(QStringView text)
@@ -43,6 +21,12 @@ QString toQString(QStringView text)
 QString toQString(QLatin1StringView text)
 {
     return text;
+}
+
+void refuseNegative(int column, int row)
+{
+    if (column < 0 || row < 0)
+        throw std::out_of_range("cell coordinates must not be negative");
 }
 
 } // namespace
@@ -56,47 +40,76 @@ void CellStore::reserve(int columns, int rows)
     const auto size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
     if (rows == rows_) {
         // Whole new columns go after the old ones.
-        kinds_.resize(size, Kind::Empty);
-        numbers_.resize(size);
+        codes_.resize(size, blank_);
     } else {
-        std::vector<Kind> kinds(size, Kind::Empty);
-        std::vector<std::int32_t> numbers(size);
+        std::vector<Code> codes(size, blank_);
         const auto oldRows = static_cast<std::size_t>(rows_);
-        for (std::size_t column = 0; column < static_cast<std::size_t>(columns_); ++column) {
-            const auto from = static_cast<std::ptrdiff_t>(column * oldRows);
-            const auto to = static_cast<std::ptrdiff_t>(column * static_cast<std::size_t>(rows));
-            std::copy_n(kinds_.begin() + from, oldRows, kinds.begin() + to);
-            std::copy_n(numbers_.begin() + from, oldRows, numbers.begin() + to);
-        }
-        kinds_ = std::move(kinds);
-        numbers_ = std::move(numbers);
+        for (std::size_t column = 0; column < static_cast<std::size_t>(columns_); ++column)
+            std::copy_n(codes_.begin() + static_cast<std::ptrdiff_t>(column * oldRows), oldRows,
+                        codes.begin() + static_cast<std::ptrdiff_t>(column * static_cast<std::size_t>(rows)));
+        codes_ = std::move(codes);
+        for (auto &values : wide_)
+            if (!values.empty())
+                values.resize(static_cast<std::size_t>(rows));
     }
+    wide_.resize(static_cast<std::size_t>(columns));
     columns_ = columns;
     rows_ = rows;
 }
 
 std::size_t CellStore::grownFor(int column, int row)
 {
-    if (column < 0 || row < 0)
-        throw std::out_of_range("cell coordinates must not be negative");
+    refuseNegative(column, row);
     reserve(column + 1, row + 1);
     return indexOf(column, row);
+}
+
+std::vector<std::int32_t> &CellStore::wideColumn(int column)
+{
+    std::vector<std::int32_t> &values = wide_[static_cast<std::size_t>(column)];
+    if (values.empty()) {
+        values.resize(static_cast<std::size_t>(rows_));
+        ++wideColumns_;
+    }
+    return values;
+}
+
+void CellStore::putText(int column, int row, QString text)
+{
+    textBytes_ += textBytes(text);
+    auto [place, added] = texts_.try_emplace(key(column, row));
+    if (!added)
+        textBytes_ -= textBytes(place->second);
+    place->second = std::move(text);
+}
+
+void CellStore::dropText(int column, int row)
+{
+    const auto place = texts_.find(key(column, row));
+    textBytes_ -= textBytes(place->second);
+    texts_.erase(place);
+}
+
+void CellStore::copyCell(int column, int row, const CellStore &from, int fromColumn, int fromRow)
+{
+    const std::size_t cell = cellFor(column, row);
+    const Code code = from.codeAt(fromColumn, fromRow);
+    setCode(cell, column, row, code);
+    if (code == Wide)
+        wideColumn(column)[static_cast<std::size_t>(row)]
+            = from.wide_[static_cast<std::size_t>(fromColumn)][static_cast<std::size_t>(fromRow)];
+    else if (code == Text)
+        putText(column, row, from.textAt(fromColumn, fromRow));
 }
 
 QString CellStore::text(int column, int row) const
 {
     const std::size_t cell = indexOf(column, row);
-    if (cell == npos)
+    if (cell == npos || codes_[cell] == Empty)
         return {};
-    switch (kinds_[cell]) {
-    case Kind::Number:
-        return IntToStr(numbers_[cell]);
-    case Kind::Text:
-        return texts_.at(key(column, row));
-    case Kind::Empty:
-        break;
-    }
-    return {};
+    if (codes_[cell] == Text)
+        return textAt(column, row);
+    return IntToStr(*number(column, row));
 }
 
 void CellStore::setText(int column, int row, QStringView text)
@@ -112,25 +125,55 @@ void CellStore::setText(int column, int row, QLatin1StringView text)
 template <class View>
 void CellStore::write(int column, int row, View text)
 {
-    if (column < 0 || row < 0)
-        throw std::out_of_range("cell coordinates must not be negative");
-    if (const auto plain = plainNumber(text)) {
+    refuseNegative(column, row);
+    if (const auto plain = plainDecimal(text)) {
         setNumber(column, row, *plain);
         return;
     }
     if (text.isEmpty()) {
         // Clearing a cell never written needs no room.
-        const std::size_t cell = indexOf(column, row);
-        if (cell != npos && kinds_[cell] != Kind::Empty) {
-            if (kinds_[cell] == Kind::Text)
-                texts_.erase(key(column, row));
-            kinds_[cell] = Kind::Empty;
-        }
+        if (const std::size_t cell = indexOf(column, row); cell != npos)
+            setCode(cell, column, row, Empty);
         return;
     }
     const std::size_t cell = cellFor(column, row);
-    kinds_[cell] = Kind::Text;
-    texts_.insert_or_assign(key(column, row), toQString(text));
+    setCode(cell, column, row, Text);
+    putText(column, row, toQString(text));
+}
+
+void CellStore::setNumber(int column, int row, std::int32_t value)
+{
+    const std::size_t cell = cellFor(column, row);
+    if (isSmall(value)) {
+        setCode(cell, column, row, smallCode(value));
+        return;
+    }
+    setCode(cell, column, row, Wide);
+    wideColumn(column)[static_cast<std::size_t>(row)] = value;
+}
+
+void CellStore::setNumbers(int column, int top, std::span<const std::int32_t> values)
+{
+    if (values.empty())
+        return;
+    refuseNegative(column, top);
+    reserve(column + 1, top + static_cast<int>(values.size()));
+    const std::size_t first = indexOf(column, top);
+    if (!texts_.empty())
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (codes_[first + i] == Text)
+                dropText(column, top + static_cast<int>(i));
+    Code *codes = codes_.data() + first;
+    bool allSmall = true;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool small = isSmall(values[i]);
+        codes[i] = small ? smallCode(values[i]) : Wide;
+        allSmall = allSmall && small;
+    }
+    if (allSmall)
+        return;
+    std::vector<std::int32_t> &wide = wideColumn(column);
+    std::copy(values.begin(), values.end(), wide.begin() + top);
 }
 
 std::int32_t CellStore::parseText(int column, int row) const
@@ -142,24 +185,11 @@ bool CellStore::holdsNothingIn(QRect area) const
 {
     const QRect covered = area & QRect(0, 0, columns_, rows_);
     for (int column = covered.left(); column <= covered.right(); ++column) {
-        const auto first = kinds_.begin() + static_cast<std::ptrdiff_t>(indexOf(column, covered.top()));
-        if (std::any_of(first, first + covered.height(), [](Kind kind) { return kind != Kind::Empty; }))
+        const auto first = codes_.begin() + static_cast<std::ptrdiff_t>(indexOf(column, covered.top()));
+        if (std::any_of(first, first + covered.height(), [](Code code) { return code != Empty; }))
             return false;
     }
     return true;
-}
-
-void CellStore::forgetTextsIn(QRect area)
-{
-    if (texts_.empty())
-        return;
-    const QRect covered = area & QRect(0, 0, columns_, rows_);
-    for (int column = covered.left(); column <= covered.right(); ++column)
-        for (int row = covered.top(); row <= covered.bottom(); ++row)
-            if (std::size_t cell = indexOf(column, row); kinds_[cell] == Kind::Text) {
-                texts_.erase(key(column, row));
-                kinds_[cell] = Kind::Empty;
-            }
 }
 
 CellBlock CellStore::copy(QRect area) const
@@ -171,120 +201,77 @@ CellBlock CellStore::copy(QRect area) const
     CellStore &to = block.cells;
     to.reserve(covered.right() - area.left() + 1, covered.bottom() - area.top() + 1);
     for (int column = covered.left(); column <= covered.right(); ++column) {
+        const int toColumn = column - area.left();
+        const int toTop = covered.top() - area.top();
         const auto from = static_cast<std::ptrdiff_t>(indexOf(column, covered.top()));
-        const auto into = static_cast<std::ptrdiff_t>(to.indexOf(column - area.left(), covered.top() - area.top()));
-        std::copy_n(kinds_.begin() + from, covered.height(), to.kinds_.begin() + into);
-        std::copy_n(numbers_.begin() + from, covered.height(), to.numbers_.begin() + into);
+        std::copy_n(codes_.begin() + from, covered.height(), to.codes_.begin() + to.indexOf(toColumn, toTop));
+        if (const auto &wide = wide_[static_cast<std::size_t>(column)]; !wide.empty())
+            std::copy_n(wide.begin() + covered.top(), covered.height(), to.wideColumn(toColumn).begin() + toTop);
         if (texts_.empty())
             continue;
         for (int row = covered.top(); row <= covered.bottom(); ++row)
-            if (kinds_[indexOf(column, row)] == Kind::Text)
-                to.texts_.emplace(key(column - area.left(), row - area.top()), texts_.at(key(column, row)));
+            if (codes_[indexOf(column, row)] == Text)
+                to.putText(toColumn, row - area.top(), textAt(column, row));
     }
     return block;
 }
 
 void CellStore::paste(QPoint at, const CellBlock &block)
 {
-    if (at.x() < 0 || at.y() < 0)
-        throw std::out_of_range("cell coordinates must not be negative");
+    refuseNegative(at.x(), at.y());
     const QRect area = block.area(at);
     if (area.isEmpty())
         return;
-    forgetTextsIn(area);
     const CellStore &from = block.cells;
-    if (from.columns_ == 0) {
-        // Clearing: only what is covered can hold anything.
-        const QRect covered = area & QRect(0, 0, columns_, rows_);
-        for (int column = covered.left(); column <= covered.right(); ++column)
-            std::fill_n(kinds_.begin() + static_cast<std::ptrdiff_t>(indexOf(column, covered.top())),
-                        covered.height(), Kind::Empty);
-        return;
-    }
-    reserve(area.right() + 1, area.bottom() + 1);
-    const int rowsGiven = std::min(block.rows, from.rows_);
-    for (int column = 0; column < block.columns; ++column) {
-        const auto start = static_cast<std::ptrdiff_t>(indexOf(at.x() + column, at.y()));
-        const auto into = kinds_.begin() + start;
-        if (column >= from.columns_) {
-            std::fill_n(into, block.rows, Kind::Empty);
+    // Clearing needs no room beyond what is covered, which alone can hold anything.
+    const QRect written = from.columns_ == 0 ? area & QRect(0, 0, columns_, rows_) : area;
+    reserve(written.right() + 1, written.bottom() + 1);
+    for (int column = written.left(); column <= written.right(); ++column) {
+        const int fromColumn = column - at.x();
+        const int given = fromColumn < from.columns_ ? std::clamp(from.rows_ - (written.top() - at.y()), 0,
+                                                                  written.height())
+                                                     : 0;
+        Code *into = codes_.data() + indexOf(column, written.top());
+        if (!texts_.empty())
+            for (int row = 0; row < written.height(); ++row)
+                if (into[row] == Text)
+                    dropText(column, written.top() + row);
+        std::fill(into + given, into + written.height(), Empty);
+        if (given == 0)
             continue;
-        }
-        const auto source = static_cast<std::ptrdiff_t>(from.indexOf(column, 0));
-        std::copy_n(from.kinds_.begin() + source, rowsGiven, into);
-        std::fill(into + rowsGiven, into + block.rows, Kind::Empty);
-        std::copy_n(from.numbers_.begin() + source, rowsGiven, numbers_.begin() + start);
+        const int fromTop = written.top() - at.y();
+        const std::size_t source = from.indexOf(fromColumn, fromTop);
+        std::copy_n(from.codes_.begin() + static_cast<std::ptrdiff_t>(source), given, into);
+        if (const auto &wide = from.wide_[static_cast<std::size_t>(fromColumn)]; !wide.empty())
+            std::copy_n(wide.begin() + fromTop, given, wideColumn(column).begin() + written.top());
         if (from.texts_.empty())
             continue;
-        for (int row = 0; row < rowsGiven; ++row)
-            if (from.kinds_[from.indexOf(column, row)] == Kind::Text)
-                texts_.insert_or_assign(key(at.x() + column, at.y() + row), from.texts_.at(key(column, row)));
+        for (int row = 0; row < given; ++row)
+            if (into[row] == Text)
+                putText(column, written.top() + row, from.textAt(fromColumn, fromTop + row));
     }
 }
 
 std::size_t CellStore::bytes() const
 {
-    // A hash node with its key and string header, besides the characters.
-    constexpr std::size_t perText = 64;
-    std::size_t total = sizeof(CellStore) + kinds_.capacity() * sizeof(Kind)
-                        + numbers_.capacity() * sizeof(std::int32_t);
-    return std::accumulate(texts_.begin(), texts_.end(), total, [](std::size_t sum, const auto &kept) {
-        return sum + perText + static_cast<std::size_t>(kept.second.size()) * sizeof(QChar);
-    });
-}
-
-bool CellStore::holds(QPoint at, const CellBlock &block) const
-{
-    const CellStore &other = block.cells;
-    const auto holdsSomething = [](Kind kind) { return kind != Kind::Empty; };
-    for (int column = 0; column < block.columns; ++column) {
-        // The parts of the column each store covers; beyond them every cell is empty.
-        const int mine = at.x() + column < columns_ ? std::clamp(rows_ - at.y(), 0, block.rows) : 0;
-        const int theirs = column < other.columns_ ? std::min(other.rows_, block.rows) : 0;
-        const std::size_t here = mine > 0 ? indexOf(at.x() + column, at.y()) : 0;
-        const std::size_t there = theirs > 0 ? other.indexOf(column, 0) : 0;
-        const Kind *kinds = kinds_.data() + here;
-        const Kind *otherKinds = other.kinds_.data() + there;
-        const int both = std::min(mine, theirs);
-        if (!std::equal(kinds, kinds + both, otherKinds) || std::any_of(kinds + both, kinds + mine, holdsSomething)
-            || std::any_of(otherKinds + both, otherKinds + theirs, holdsSomething))
-            return false;
-        const std::int32_t *numbers = numbers_.data() + here;
-        const std::int32_t *otherNumbers = other.numbers_.data() + there;
-        for (int row = 0; row < both; ++row) {
-            if (kinds[row] == Kind::Number && numbers[row] != otherNumbers[row])
-                return false;
-            if (kinds[row] == Kind::Text
-                && texts_.at(key(at.x() + column, at.y() + row)) != other.texts_.at(key(column, row)))
-                return false;
-        }
-    }
-    return true;
+    return sizeof(CellStore) + codes_.capacity() * sizeof(Code) + wide_.capacity() * sizeof(wide_.front())
+           + wideColumns_ * static_cast<std::size_t>(rows_) * sizeof(std::int32_t) + textBytes_;
 }
 
 bool CellStore::sameCell(int column, int row, const CellStore &other) const
 {
-    const std::size_t mine = indexOf(column, row);
-    const std::size_t theirs = other.indexOf(column, row);
-    const Kind kind = mine == npos ? Kind::Empty : kinds_[mine];
-    if (kind != (theirs == npos ? Kind::Empty : other.kinds_[theirs]))
-        return false;
-    switch (kind) {
-    case Kind::Number:
-        return numbers_[mine] == other.numbers_[theirs];
-    case Kind::Text:
-        return texts_.at(key(column, row)) == other.texts_.at(key(column, row));
-    case Kind::Empty:
-        break;
-    }
-    return true;
+    const Code code = codeAt(column, row);
+    const Code theirs = other.codeAt(column, row);
+    if (code == Text || theirs == Text)
+        return code == theirs && textAt(column, row) == other.textAt(column, row);
+    return number(column, row) == other.number(column, row) && (code == Empty) == (theirs == Empty);
 }
 
 void CellStore::unmarkEmpty(int column, int top, int rows, std::uint8_t *marks) const
 {
     const int covered = column >= 0 && column < columns_ ? std::clamp(rows_ - top, 0, rows) : 0;
-    const Kind *kinds = covered > 0 ? kinds_.data() + indexOf(column, top) : nullptr;
+    const Code *codes = covered > 0 ? codes_.data() + indexOf(column, top) : nullptr;
     for (int row = 0; row < covered; ++row)
-        marks[row] &= static_cast<std::uint8_t>(kinds[row] != Kind::Empty);
+        marks[row] &= static_cast<std::uint8_t>(codes[row] != Empty);
     std::fill(marks + covered, marks + rows, std::uint8_t{0});
 }

@@ -1,29 +1,37 @@
 #pragma once
 
+#include "rtl/IntConversion.h"
+
+#include <QLatin1StringView>
 #include <QPoint>
 #include <QRect>
-#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 struct CellBlock;
+class CellJournal;
 
 // The texts of a grid's cells, kept apart from the grid's visible size so that
 // shrinking a grid hides cells without losing what they hold.
 //
 // Grids mostly hold plain decimal numbers, a million of them at a time, so a
-// text that is exactly how IntToStr writes a number is kept as that number
-// (5 bytes a cell) and written out again only when asked for; any other text
-// ("007", " 5", "$A") is kept as typed. Either way a cell reads back character
-// for character as it was written.
+// text that is exactly how IntToStr writes a number is kept as that number and
+// written out again only when asked for: a small one (such as a digit of a
+// fill, or a sum of two) in the cell's one byte, a wider one in a column of
+// 32-bit values made only for a column that needs one. Any other text ("007",
+// " 5", "$A") is kept as typed. Either way a cell reads back character for
+// character as it was written.
 class CellStore
 {
 public:
+    CellStore() = default;
+
     // Cells outside the area covered so far cost nothing; make room for this
     // much at once before writing a large block, rather than growing cell by cell.
     void reserve(int columns, int rows);
@@ -36,22 +44,22 @@ public:
 
     // The same as setText(column, row, IntToStr(value)), without making the text.
     // Throws std::out_of_range for a negative column or row.
-    void setNumber(int column, int row, std::int32_t value)
-    {
-        const std::size_t cell = cellFor(column, row);
-        if (kinds_[cell] == Kind::Text)
-            texts_.erase(key(column, row));
-        kinds_[cell] = Kind::Number;
-        numbers_[cell] = value;
-    }
+    void setNumber(int column, int row, std::int32_t value);
+    // The same for values.size() cells of a column from `top`, at once.
+    void setNumbers(int column, int top, std::span<const std::int32_t> values);
 
     // The number a cell holds as such, if it does: its text is exactly how
     // IntToStr writes that number.
     [[nodiscard]] std::optional<std::int32_t> number(int column, int row) const
     {
         const std::size_t cell = indexOf(column, row);
-        if (cell != npos && kinds_[cell] == Kind::Number)
-            return numbers_[cell];
+        if (cell == npos)
+            return std::nullopt;
+        const Code code = codes_[cell];
+        if (code >= FirstSmall)
+            return smallValue(code);
+        if (code == Wide)
+            return wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
         return std::nullopt;
     }
 
@@ -59,7 +67,7 @@ public:
     [[nodiscard]] bool isEmpty(int column, int row) const
     {
         const std::size_t cell = indexOf(column, row);
-        return cell == npos || kinds_[cell] == Kind::Empty;
+        return cell == npos || codes_[cell] == Empty;
     }
     // Whether the cell holds the same text as the same cell of `other`.
     [[nodiscard]] bool sameCell(int column, int row, const CellStore &other) const;
@@ -71,9 +79,8 @@ public:
     // text it refuses; a number kept as such is not parsed again.
     [[nodiscard]] std::int32_t toInt(int column, int row) const
     {
-        const std::size_t cell = indexOf(column, row);
-        if (cell != npos && kinds_[cell] == Kind::Number)
-            return numbers_[cell];
+        if (const auto value = number(column, row))
+            return *value;
         return parseText(column, row);
     }
 
@@ -83,17 +90,41 @@ public:
     // Writes every cell of the block with its top-left cell at `at`, empty ones included.
     void paste(QPoint at, const CellBlock &block);
 
-    // About what the store takes in memory.
+    // About what the store takes in memory, kept as it goes.
     [[nodiscard]] std::size_t bytes() const;
 
-    // Whether the cells at `at` hold exactly the block's texts, empty ones included.
-    [[nodiscard]] bool holds(QPoint at, const CellBlock &block) const;
-
 private:
+    friend class CellJournal;
+
+    // A cell's one byte: what it holds, or a small number itself.
+    using Code = std::uint8_t;
+    static constexpr Code Empty = 0;
+    static constexpr Code Text = 1;
+    static constexpr Code Wide = 2;
+    // Only in a journal: no cell was kept here.
+    static constexpr Code Unkept = 3;
+    static constexpr Code FirstSmall = 4;
+    static constexpr int SmallestSmall = -100;
+    static constexpr int LargestSmall = SmallestSmall + 255 - FirstSmall;
+    [[nodiscard]] static constexpr std::int32_t smallValue(Code code) { return code - FirstSmall + SmallestSmall; }
+    [[nodiscard]] static constexpr bool isSmall(std::int32_t value)
+    {
+        return value >= SmallestSmall && value <= LargestSmall;
+    }
+    [[nodiscard]] static constexpr Code smallCode(std::int32_t value)
+    {
+        return static_cast<Code>(value - SmallestSmall + FirstSmall);
+    }
+
+    // A store whose never-written cells read as `blank`.
+    explicit CellStore(Code blank)
+        : blank_(blank)
+    {
+    }
+
     template <class View>
     void write(int column, int row, View text);
 
-    enum class Kind : std::uint8_t { Empty, Number, Text };
     static constexpr std::size_t npos = ~std::size_t{0};
 
     // Where the cell lives, or npos when it lies outside the area covered.
@@ -103,6 +134,11 @@ private:
             return npos;
         return static_cast<std::size_t>(column) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(row);
     }
+    [[nodiscard]] Code codeAt(int column, int row) const
+    {
+        const std::size_t cell = indexOf(column, row);
+        return cell == npos ? blank_ : codes_[cell];
+    }
     // Where the cell lives, growing the area covered to take it.
     [[nodiscard]] std::size_t cellFor(int column, int row)
     {
@@ -110,22 +146,42 @@ private:
         return cell != npos ? cell : grownFor(column, row);
     }
     [[nodiscard]] std::size_t grownFor(int column, int row);
+    // The column's wide values, made when first needed.
+    [[nodiscard]] std::vector<std::int32_t> &wideColumn(int column);
     [[nodiscard]] std::int32_t parseText(int column, int row) const;
     [[nodiscard]] bool holdsNothingIn(QRect area) const;
-    void forgetTextsIn(QRect area);
+
+    // What a cell holds besides its code, moved between stores as cells are.
+    void putText(int column, int row, QString text);
+    void dropText(int column, int row);
+    [[nodiscard]] const QString &textAt(int column, int row) const { return texts_.at(key(column, row)); }
+    // Sets the cell's code, dropping a text it held.
+    void setCode(std::size_t cell, int column, int row, Code code)
+    {
+        if (codes_[cell] == Text)
+            dropText(column, row);
+        codes_[cell] = code;
+    }
+    // Copies one cell of `from` here, code, wide value and text.
+    void copyCell(int column, int row, const CellStore &from, int fromColumn, int fromRow);
+
     [[nodiscard]] static std::uint64_t key(int column, int row)
     {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(column)) << 32U)
                | static_cast<std::uint32_t>(row);
     }
 
+    Code blank_ = Empty;
     // Column by column, rows_ cells each, over the area covered so far.
     int columns_ = 0;
     int rows_ = 0;
-    std::vector<Kind> kinds_;
-    std::vector<std::int32_t> numbers_;
-    // Texts that are not plain numbers, by cell.
+    std::vector<Code> codes_;
+    // By column: empty, or rows_ values where some cell of the column is Wide.
+    std::vector<std::vector<std::int32_t>> wide_;
+    std::size_t wideColumns_ = 0;
+    // Texts that are not plain numbers, by cell, and what their characters take.
     std::unordered_map<std::uint64_t, QString> texts_;
+    std::size_t textBytes_ = 0;
 };
 
 // A rectangle of cells lifted out of a store or read from a text: its size,

@@ -1,5 +1,7 @@
 #include "rtl/DelimitedText.h"
 
+#include "rtl/IntConversion.h"
+
 #include <QSize>
 
 #include <algorithm>
@@ -125,11 +127,10 @@ qsizetype readQuoted(View text, qsizetype i, Field<View> &field)
 template <class View>
 qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optional<std::int32_t> *number)
 {
-    constexpr qsizetype mostDigits = 10; // 2147483648
     const qsizetype from = i;
     const bool negative = QChar(text[i]) == u'-';
     bool digitsOnly = true;
-    std::uint64_t magnitude = 0; // wraps harmlessly past mostDigits, which are refused
+    std::uint64_t magnitude = 0; // wraps harmlessly past ten digits, which are refused
     // Digits and letters lie above every separator and line end: one
     // comparison a character for most of them.
     const char16_t above = std::max(separator.unicode(), u'\r');
@@ -144,14 +145,8 @@ qsizetype unquotedEnd(View text, qsizetype i, QChar separator, std::optional<std
         digitsOnly = false;
     }
     const qsizetype digits = i - from - (negative ? 1 : 0);
-    if (number == nullptr || !digitsOnly || digits < 1 || digits > mostDigits)
-        return i;
-    // No leading zero, and no "-0": those are texts.
-    if (QChar(text[i - digits]) == u'0' && (digits > 1 || negative))
-        return i;
-    const auto value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
-        *number = static_cast<std::int32_t>(value);
+    if (number != nullptr && digitsOnly)
+        *number = plainDecimal(negative, digits, digits > 0 && QChar(text[i - digits]) == u'0', magnitude);
     return i;
 }
 

@@ -1,6 +1,7 @@
 #include "vcl/StringGridModel.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -106,6 +107,7 @@ Qt::ItemFlags StringGridModel::flags(const QModelIndex &index) const
 
 void StringGridModel::setText(int column, int row, const QString &text)
 {
+    aboutToWrite(column, row);
     store_.setText(column, row, text);
     changed(column, row, column, row);
 }
@@ -127,12 +129,95 @@ void StringGridModel::redrawDimming(QRect area)
 
 void StringGridModel::setBlock(QPoint at, const CellBlock &block)
 {
+    aboutToWrite(block.area(at));
     store_.paste(at, block);
     changed(at.x(), at.y(), at.x() + block.columns - 1, at.y() + block.rows - 1);
 }
 
-// The store keeps room for every visible cell, so writing the visible area never regrows it.
+void StringGridModel::setNumbers(int column, int top, std::span<const std::int32_t> values)
+{
+    const auto rows = static_cast<int>(values.size());
+    aboutToWrite(QRect(column, top, 1, rows));
+    store_.setNumbers(column, top, values);
+    changed(column, top, column, top + rows - 1);
+}
+
+void StringGridModel::aboutToWrite(QRect area)
+{
+    if (!step_) {
+        if (recorded_)
+            throw std::logic_error("a grid's cells were written outside any step of its history");
+        return;
+    }
+    if (area.isEmpty())
+        return;
+    if (writeWatcher_)
+        writeWatcher_(area);
+    step_->cells.keep(store_, area);
+}
+
+void StringGridModel::aboutToResize()
+{
+    if (!step_) {
+        if (recorded_)
+            throw std::logic_error("a grid was resized outside any step of its history");
+        return;
+    }
+    if (!step_->size)
+        step_->size = QSize(columns_, rows_);
+}
+
+void StringGridModel::beginStep()
+{
+    if (step_)
+        throw std::logic_error("a grid's step began inside another");
+    step_.emplace();
+}
+
+GridChange StringGridModel::endStep()
+{
+    if (!step_)
+        throw std::logic_error("a grid's step ended that never began");
+    GridChange change = std::move(*step_);
+    step_.reset();
+    change.cells.close();
+    // Cells written with what they already held, and a size set back, change nothing.
+    if (!change.cells.changes(store_))
+        change.cells = {};
+    if (change.size == QSize(columns_, rows_))
+        change.size.reset();
+    return change;
+}
+
+void StringGridModel::travel(GridChange &change)
+{
+    change.cells.exchange(store_);
+    if (change.size) {
+        const QSize now(columns_, rows_);
+        resizeColumns(change.size->width());
+        resizeRows(change.size->height());
+        change.size = now;
+    }
+    const QRect area = change.cells.area();
+    changed(area.left(), area.top(), area.right(), area.bottom());
+}
+
 void StringGridModel::setColumnCount(int count)
+{
+    if (std::max(count, 1) != columns_)
+        aboutToResize();
+    resizeColumns(count);
+}
+
+void StringGridModel::setRowCount(int count)
+{
+    if (std::max(count, 1) != rows_)
+        aboutToResize();
+    resizeRows(count);
+}
+
+// The store keeps room for every visible cell, so writing the visible area never regrows it.
+void StringGridModel::resizeColumns(int count)
 {
     count = std::max(count, 1);
     if (count > columns_) {
@@ -147,7 +232,7 @@ void StringGridModel::setColumnCount(int count)
     }
 }
 
-void StringGridModel::setRowCount(int count)
+void StringGridModel::resizeRows(int count)
 {
     count = std::max(count, 1);
     if (count > rows_) {

@@ -1,12 +1,27 @@
 #pragma once
 
+#include "rtl/CellJournal.h"
 #include "rtl/CellStore.h"
 
 #include <QAbstractTableModel>
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
+
+// What one step of a history changed in a grid: the cells it wrote as they
+// were, and its size before; once undone, the same as they were after it.
+struct GridChange
+{
+    CellJournal cells;
+    std::optional<QSize> size;
+
+    [[nodiscard]] bool isEmpty() const { return cells.area().isEmpty() && !size; }
+    [[nodiscard]] std::size_t bytes() const { return sizeof(GridChange) + cells.bytes(); }
+};
 
 // The cells a grid shows: its visible size over a store that also keeps the
 // texts of hidden cells. Texts are made only for the cells the view asks for.
@@ -33,12 +48,26 @@ public:
     void setText(int column, int row, const QString &text);
     void setNumber(int column, int row, std::int32_t value)
     {
+        aboutToWrite(column, row);
         store_.setNumber(column, row, value);
         changed(column, row, column, row);
     }
+    void setNumbers(int column, int top, std::span<const std::int32_t> values);
     [[nodiscard]] std::int32_t toInt(int column, int row) const { return store_.toInt(column, row); }
     [[nodiscard]] const CellStore &cells() const { return store_; }
     void setBlock(QPoint at, const CellBlock &block);
+
+    // With writes recorded, every write to the cells or the size must come
+    // inside a step, which keeps what it overwrites; one outside any step
+    // throws std::logic_error, whatever the build.
+    void setRecorded(bool recorded) { recorded_ = recorded; }
+    void beginStep();
+    [[nodiscard]] GridChange endStep();
+    // Undoes the change, or redoes it once undone.
+    void travel(GridChange &change);
+    // Told of each area before a step writes it.
+    using WriteWatcher = std::function<void(QRect area)>;
+    void setWriteWatcher(WriteWatcher watcher) { writeWatcher_ = std::move(watcher); }
 
     // Where text typed into a cell goes, instead of straight into the cell.
     using EditHandler = std::function<void(int column, int row, const QString &text)>;
@@ -65,6 +94,17 @@ public:
     void endBatch();
 
 private:
+    void aboutToWrite(QRect area);
+    void aboutToWrite(int column, int row)
+    {
+        if (step_ && !writeWatcher_)
+            step_->cells.keep(store_, column, row);
+        else
+            aboutToWrite(QRect(column, row, 1, 1));
+    }
+    void aboutToResize();
+    void resizeColumns(int count);
+    void resizeRows(int count);
     void changed(int left, int top, int right, int bottom)
     {
         if (batchDepth_ > 0)
@@ -83,4 +123,7 @@ private:
     QString dimmedDescription_;
     int batchDepth_ = 0;
     bool batchChanged_ = false;
+    bool recorded_ = false;
+    std::optional<GridChange> step_;
+    WriteWatcher writeWatcher_;
 };

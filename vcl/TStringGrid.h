@@ -11,6 +11,7 @@ class StringGridDelegate;
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 // A grid of text cells with no header row or column: every cell is a data cell.
@@ -42,6 +43,11 @@ public:
     // Inline: a fill writes three million of them.
     [[nodiscard]] std::int32_t CellAsInteger(int column, int row) const { return model_->toInt(column, row); }
     void setCellAsInteger(int column, int row, std::int32_t value) { model_->setNumber(column, row, value); }
+    // The same for values.size() cells of a column from `top`, at once.
+    void setColumnAsIntegers(int column, int top, std::span<const std::int32_t> values)
+    {
+        model_->setNumbers(column, top, values);
+    }
 
     // All the cells, hidden ones included, for reading a block out of them at once.
     [[nodiscard]] const CellStore &cellStore() const { return model_->cells(); }
@@ -49,6 +55,17 @@ public:
     // top-left cell at `at`; one repaint for the whole block.
     [[nodiscard]] CellBlock Block(QRect area) const { return model_->cells().copy(area); }
     void setBlock(QPoint at, const CellBlock &block) { model_->setBlock(at, block); }
+
+    // A history's hold on the grid: with it, each write to the cells or the
+    // size, by any of the functions above, keeps what it overwrites in the
+    // step open, and one outside a step throws std::logic_error.
+    void setWritesRecorded(bool recorded) { model_->setRecorded(recorded); }
+    void BeginStep() { model_->beginStep(); }
+    [[nodiscard]] GridChange EndStep() { return model_->endStep(); }
+    // Undoes a step's change, or redoes it once undone.
+    void Travel(GridChange &change) { model_->travel(change); }
+    // Told of each area a step is about to write, before it is written.
+    void setOnWrite(StringGridModel::WriteWatcher watcher) { model_->setWriteWatcher(std::move(watcher)); }
 
     // Between these, cells written are shown together, with one repaint,
     // rather than one by one. Calls may nest; GridUpdate pairs them.

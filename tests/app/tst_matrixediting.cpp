@@ -57,6 +57,7 @@ private slots:
     void aCalculationCutShortIsOneStep();
     void theMenuKeepsWhatIsBeingTyped();
     void theOldestStepsGoPastTheMemoryBudget();
+    void theBudgetHoldsAfterUndoAndRedo();
     void theMenuOffersWhatApplies_data();
     void theMenuOffersWhatApplies();
     void savedMatrixOpensAgainTheSame_data();
@@ -84,6 +85,8 @@ private:
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
     static void press(TStringGrid *grid, const QKeySequence &keys);
     [[nodiscard]] QStringList windowState() const;
+    // A text no key can put into a cell, written as one step of the history.
+    void writeCell(TStringGrid *grid, int column, int row, const QString &text) const;
     [[nodiscard]] static QMimeData *fileData(const QString &path);
     [[nodiscard]] static bool writeFile(const QString &path, const QByteArray &bytes);
 
@@ -119,6 +122,12 @@ void tst_MatrixEditing::press(TStringGrid *grid, const QKeySequence &keys)
     QTest::keySequence(grid, keys);
 }
 
+void tst_MatrixEditing::writeCell(TStringGrid *grid, int column, int row, const QString &text) const
+{
+    form_->findChild<WindowHistory *>()->record(QStringLiteral("ввод"),
+                                                [&] { grid->setCells(column, row, text); });
+}
+
 // Sizes, counts and every cell shown, to tell that nothing changed.
 QStringList tst_MatrixEditing::windowState() const
 {
@@ -134,13 +143,13 @@ QStringList tst_MatrixEditing::windowState() const
 void tst_MatrixEditing::copyPutsTheSelectedBlockOnTheClipboard()
 {
     typeMatrix(grid(1), {{"1", "2", "3"}, {"4", "", "6"}, {"7", "8", "9"}});
-    grid(1)->setCells(1, 1, QStringLiteral("a\tb")); // a tab cannot be typed into a cell
+    writeCell(grid(1), 1, 1, QStringLiteral("a\tb")); // a tab cannot be typed into a cell
     selectBlock(grid(1), QRect(1, 1, 2, 2));
     press(grid(1), QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\"a\tb\"\t6\n8\t9\n"));
 
     // The sum grid can be copied too.
-    grid(3)->setCells(0, 0, QStringLiteral("15"));
+    writeCell(grid(3), 0, 0, QStringLiteral("15"));
     selectBlock(grid(3), QRect(0, 0, 1, 1));
     press(grid(3), QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("15\n"));
@@ -255,7 +264,7 @@ void tst_MatrixEditing::whateverArrivesIsPastedWithoutHarm()
 
 void tst_MatrixEditing::theSumGridCannotBeChanged()
 {
-    grid(3)->setCells(0, 0, QStringLiteral("15"));
+    writeCell(grid(3), 0, 0, QStringLiteral("15"));
     QGuiApplication::clipboard()->setText(QStringLiteral("7"));
     selectBlock(grid(3), QRect(0, 0, 1, 1));
     for (const QKeySequence::StandardKey key : {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Delete})
@@ -445,17 +454,17 @@ void tst_MatrixEditing::theMenuKeepsWhatIsBeingTyped()
     QCOMPARE(grid(1)->Cells(1, 1), QString());
 }
 
-// Full 1000 x 1000 pastes: a done step keeps five bytes a cell for the old
-// values, nothing for cells that were empty, and an undone one the new values
-// too; past the budget the oldest steps go, and the newest stays even when it
+// Full 1000 x 1000 pastes: a step keeps a byte a cell for the small numbers
+// it wrote over, nothing for cells that were empty, and no more once undone;
+// past the budget the oldest steps go, and the newest stays even when it
 // alone is larger.
 void tst_MatrixEditing::theOldestStepsGoPastTheMemoryBudget()
 {
     constexpr std::size_t cells = std::size_t{1000} * 1000;
-    constexpr std::size_t overhead = 4096;
+    constexpr std::size_t overhead = 64 * 1024;
     auto *history = form_->findChild<WindowHistory *>();
     QVERIFY(history != nullptr);
-    history->setMemoryBudget(7 * cells);
+    history->setMemoryBudget(cells + cells / 2);
     const auto pasteFull = [this](int value) {
         const QString line = QStringLiteral("%1\t").arg(value).repeated(999) + QString::number(value) + u'\n';
         QGuiApplication::clipboard()->setText(line.repeated(1000));
@@ -467,22 +476,62 @@ void tst_MatrixEditing::theOldestStepsGoPastTheMemoryBudget()
     pasteFull(1);
     QVERIFY(history->memoryUsed() <= overhead);
     pasteFull(2);
-    QVERIFY(history->memoryUsed() <= 5 * cells + overhead);
+    QVERIFY(history->memoryUsed() <= cells + overhead);
     pasteFull(3);
-    QVERIFY(history->memoryUsed() <= 5 * cells + overhead);
+    QVERIFY(history->memoryUsed() <= cells + overhead);
     // Only the last paste can be undone now.
     press(grid(1), QKeySequence::Undo);
-    QVERIFY(history->memoryUsed() <= 10 * cells + overhead);
+    QVERIFY(history->memoryUsed() <= cells + overhead);
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("2"));
     QCOMPARE(size(grid(1)), QSize(1000, 1000));
     press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
     QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("3"));
 
-    history->setMemoryBudget(cells);
+    history->setMemoryBudget(cells / 2);
     pasteFull(4);
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(grid(1)->Cells(999, 999), QStringLiteral("3"));
+}
+
+// Pairs of a paste of texts and a Delete of it: undoing them all, and redoing
+// them, never takes the history past its budget, while the newest steps
+// still undo and redo.
+void tst_MatrixEditing::theBudgetHoldsAfterUndoAndRedo()
+{
+    auto *history = form_->findChild<WindowHistory *>();
+    const QString line = QStringLiteral("text\t").repeated(99) + QStringLiteral("text\n");
+    const auto pasteAndDelete = [&] {
+        QGuiApplication::clipboard()->setText(line.repeated(100));
+        selectBlock(grid(1), QRect(0, 0, 1, 1));
+        press(grid(1), QKeySequence::Paste);
+        selectBlock(grid(1), QRect(0, 0, 100, 100));
+        press(grid(1), QKeySequence::Delete);
+        QCOMPARE(grid(1)->Cells(99, 99), QString());
+    };
+    pasteAndDelete();
+    const std::size_t pair = history->memoryUsed();
+    const std::size_t budget = 3 * pair;
+    history->setMemoryBudget(budget);
+    for (int i = 0; i < 5; ++i) {
+        pasteAndDelete();
+        QVERIFY(history->memoryUsed() <= budget);
+    }
+    int undone = 0;
+    for (; history->canUndo(); ++undone) {
+        press(grid(1), QKeySequence::Undo);
+        QVERIFY2(history->memoryUsed() <= budget, QByteArray::number(history->memoryUsed()).constData());
+    }
+    QVERIFY(undone >= 4);
+    // Undone from a Delete back: the text shows after an odd count.
+    const QString shown = undone % 2 == 0 ? QString() : QStringLiteral("text");
+    QCOMPARE(grid(1)->Cells(0, 0), shown);
+    QCOMPARE(grid(1)->Cells(99, 99), shown);
+    while (history->canRedo()) {
+        press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
+        QVERIFY(history->memoryUsed() <= budget);
+    }
+    QCOMPARE(grid(1)->Cells(99, 99), QString());
 }
 
 void tst_MatrixEditing::theMenuOffersWhatApplies_data()
@@ -750,7 +799,7 @@ void tst_MatrixEditing::aDroppedFileOpensAsOpenDoes()
     QCOMPARE(control<TEdit>("Edit1")->text(), QStringLiteral("3"));
     QCOMPARE(control<TEdit>("Edit2")->text(), QStringLiteral("2"));
     QCOMPARE(size(grid(1)), QSize(3, 2));
-    QCOMPARE(form_->findChild<WindowHistory *>()->stack()->undoText(), QStringLiteral("открытие файла"));
+    QCOMPARE(form_->findChild<WindowHistory *>()->undoText(), QStringLiteral("открытие файла"));
     press(grid(2), QKeySequence::Undo);
     QCOMPARE(windowState(), before);
 }
@@ -783,7 +832,7 @@ void tst_MatrixEditing::theSumGridTakesNoDrop()
     QCoreApplication::processEvents();
     // cppcheck-suppress knownConditionTrueFalse ; a drop taken would have changed the window
     QCOMPARE(windowState(), before);
-    QVERIFY(!form_->findChild<WindowHistory *>()->stack()->canUndo());
+    QVERIFY(!form_->findChild<WindowHistory *>()->canUndo());
 }
 
 // Spreadsheets take the table rather than the text; either way the same cells arrive.
@@ -792,7 +841,7 @@ void tst_MatrixEditing::copyOffersATableThatPastesAsTheSameCells()
     const Texts matrix{{"1", "a\tb", "<b>&amp;"}, {"line\nbreak", "", "-7"}};
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column)
-            grid(1)->setCells(column, row, matrix[row][column]);
+            writeCell(grid(1), column, row, matrix[row][column]);
     selectBlock(grid(1), QRect(0, 0, 3, 2));
     press(grid(1), QKeySequence::Copy);
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
@@ -896,7 +945,7 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake()
     QTRY_VERIFY(!boxes_->boxes().isEmpty());
     QCOMPARE(boxes_->takeTexts(), QStringList{message});
     QCOMPARE(windowState(), before);
-    QVERIFY(!form_->findChild<WindowHistory *>()->stack()->canUndo());
+    QVERIFY(!form_->findChild<WindowHistory *>()->canUndo());
 }
 
 // Painting, the tooltip and the error box look at no more of a text than they

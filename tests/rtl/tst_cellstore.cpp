@@ -1,4 +1,5 @@
 #include "rtl/CellStore.h"
+#include "CellRows.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 
@@ -6,6 +7,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 class tst_CellStore : public QObject
 {
@@ -22,6 +24,7 @@ private slots:
     void aBlockCopiedAndPastedBackRestoresTheArea_data();
     void aBlockCopiedAndPastedBackRestoresTheArea();
     void anEmptyAreaCostsNothingAndPastesAsEmpty();
+    void smallNumbersTakeOneByteAndWideOnesOnlyTheirColumn();
     void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText_data();
     void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText();
 };
@@ -68,6 +71,10 @@ void tst_CellStore::everyTextReadsBackAsWrittenAndConvertsAsStrToInt_data()
     QTest::newRow("negative") << "-5";
     QTest::newRow("largest") << "2147483647";
     QTest::newRow("smallest") << "-2147483648";
+    QTest::newRow("smallest in a byte") << "-100";
+    QTest::newRow("largest in a byte") << "151";
+    QTest::newRow("just past a byte") << "152";
+    QTest::newRow("just below a byte") << "-101";
     // ...and texts that only look like them, kept as typed.
     QTest::newRow("leading zeros") << "007";
     QTest::newRow("minus zero") << "-0";
@@ -92,6 +99,11 @@ void tst_CellStore::everyTextReadsBackAsWrittenAndConvertsAsStrToInt()
     store.setNumber(1, 2, 99); // what was there before must not show through
     store.setText(1, 2, text);
     QCOMPARE(store.text(1, 2), text);
+    // A number kept as such reads back the same when written as a number.
+    if (const auto plain = store.number(1, 2)) {
+        store.setNumbers(1, 3, std::vector<std::int32_t>{*plain});
+        QCOMPARE(store.text(1, 3), text);
+    }
 
     QString expectedRefusal;
     std::int32_t expected = 0;
@@ -180,10 +192,9 @@ void tst_CellStore::aBlockCopiedAndPastedBackRestoresTheArea()
     other.cells.setText(0, 0, QStringLiteral("other"));
     store.paste(area.topLeft(), other);
     QCOMPARE(store.text(area.left(), area.top()), QStringLiteral("other"));
-    QVERIFY(!store.holds(area.topLeft(), saved));
+    QVERIFY(rowsOf(store.copy(area)) != rowsOf(saved));
     store.paste(area.topLeft(), saved);
-    QVERIFY(store.holds(area.topLeft(), saved));
-    QVERIFY(saved.cells.holds({}, store.copy(area)));
+    QCOMPARE(rowsOf(store.copy(area)), rowsOf(saved));
     for (int column = 0; column < 12; ++column)
         for (int row = 0; row < 12; ++row)
             QCOMPARE(store.text(column, row), original(column, row));
@@ -198,12 +209,41 @@ void tst_CellStore::anEmptyAreaCostsNothingAndPastesAsEmpty()
     QCOMPARE(empty.cells.bytes(), CellStore().bytes());
 
     const CellBlock full = store.copy(QRect(0, 0, 1000, 1000));
-    QVERIFY(full.cells.bytes() <= 5 * 1000 * 1000 + 1024);
+    QCOMPARE(full.cells.text(999, 999), QStringLiteral("far"));
     store.paste({0, 0}, CellBlock{1000, 1000, {}});
     QCOMPARE(store.text(0, 0), QString());
     QCOMPARE(store.text(999, 999), QString());
-    QVERIFY(store.holds({0, 0}, CellBlock{1000, 1000, {}}));
-    QVERIFY(!store.holds({0, 0}, full));
+    QCOMPARE(store.copy(QRect(0, 0, 1000, 1000)).cells.bytes(), CellStore().bytes());
+}
+
+// A million digits and their sums take a byte a cell, in the store and in a
+// copy of them; a wide number costs four more bytes a row, in its column only.
+void tst_CellStore::smallNumbersTakeOneByteAndWideOnesOnlyTheirColumn()
+{
+    constexpr int size = 1000;
+    constexpr std::size_t cells = std::size_t{size} * size;
+    constexpr std::size_t overhead = 64 * 1024;
+    CellStore store;
+    std::vector<std::int32_t> column(size);
+    for (int x = 0; x < size; ++x) {
+        for (int y = 0; y < size; ++y)
+            column[static_cast<std::size_t>(y)] = (x + y) % 19 - (x == 0 ? 100 : 0);
+        store.setNumbers(x, 0, column);
+    }
+    QVERIFY2(store.bytes() <= cells + overhead, QByteArray::number(store.bytes()).constData());
+    QVERIFY(store.copy(QRect(0, 0, size, size)).cells.bytes() <= cells + overhead);
+    QCOMPARE(store.text(0, 0), QStringLiteral("-100"));
+    QCOMPARE(store.text(3, 4), QStringLiteral("7"));
+
+    store.setNumber(7, 9, std::numeric_limits<std::int32_t>::max());
+    store.setNumber(7, 10, 152);
+    QVERIFY(store.bytes() <= cells + size * sizeof(std::int32_t) + overhead);
+    QCOMPARE(store.text(7, 9), QStringLiteral("2147483647"));
+    QCOMPARE(store.number(7, 10), 152);
+    QCOMPARE(store.text(7, 11), QStringLiteral("%1").arg((7 + 11) % 19));
+    const CellBlock copied = store.copy(QRect(6, 8, 3, 4));
+    QCOMPARE(copied.cells.text(1, 1), QStringLiteral("2147483647"));
+    QVERIFY(copied.cells.bytes() < 1024);
 }
 
 void tst_CellStore::aCellIsTheSameAsAnotherStoresOnlyWithTheSameText_data()

@@ -1,0 +1,204 @@
+#include "rtl/CellJournal.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// One cell lifted out of a store, with what it holds besides its code.
+struct LooseCell
+{
+    std::uint8_t code = 0;
+    std::int32_t wide = 0;
+    QString text;
+};
+
+} // namespace
+
+void CellJournal::keep(const CellStore &store, QRect area)
+{
+    if (area.isEmpty())
+        return;
+    const bool fresh = !box_.intersects(area);
+    makeRoom(area);
+    box_ |= area;
+    if (fresh) {
+        keepNew(store, area);
+        return;
+    }
+    for (int column = area.left(); column <= area.right(); ++column) {
+        for (int row = area.top(); row <= area.bottom(); ++row) {
+            const std::size_t cell = saved_.indexOf(column - origin_.x(), row - origin_.y());
+            if (saved_.codes_[cell] == CellStore::Unkept)
+                saved_.copyCell(column - origin_.x(), row - origin_.y(), store, column, row);
+        }
+    }
+}
+
+// Nothing of the area is kept yet: its codes are copied a column at a time.
+void CellJournal::keepNew(const CellStore &store, QRect area)
+{
+    for (int column = area.left(); column <= area.right(); ++column) {
+        const int into = column - origin_.x();
+        const int top = area.top() - origin_.y();
+        CellStore::Code *codes = saved_.codes_.data() + saved_.indexOf(into, top);
+        const int covered = column < store.columns_ ? std::clamp(store.rows_ - area.top(), 0, area.height()) : 0;
+        std::fill(codes + covered, codes + area.height(), CellStore::Empty);
+        if (covered == 0)
+            continue;
+        const CellStore::Code *from = store.codes_.data() + store.indexOf(column, area.top());
+        std::copy_n(from, covered, codes);
+        const auto &wide = store.wide_[static_cast<std::size_t>(column)];
+        if (!wide.empty() && std::find(from, from + covered, CellStore::Wide) != from + covered)
+            std::copy_n(wide.begin() + area.top(), covered, saved_.wideColumn(into).begin() + top);
+        if (store.texts_.empty())
+            continue;
+        for (int row = 0; row < covered; ++row)
+            if (from[row] == CellStore::Text)
+                saved_.putText(into, top + row, store.textAt(column, area.top() + row));
+    }
+}
+
+void CellJournal::makeRoom(QRect area)
+{
+    const QRect now = room();
+    if (now.contains(area))
+        return;
+    if (now.isEmpty()) {
+        origin_ = area.topLeft();
+        saved_.reserve(area.width(), area.height());
+        return;
+    }
+    // Further columns alone: the columns' vector grows ahead by itself.
+    if (area.left() >= now.left() && area.top() >= now.top() && area.bottom() <= now.bottom()) {
+        saved_.reserve(area.right() - origin_.x() + 1, now.height());
+        return;
+    }
+    QRect grown = now | area;
+    if (area.bottom() > now.bottom())
+        grown.setHeight(std::max(grown.height(), 2 * now.height()));
+    relocate(grown);
+}
+
+// Moves the kept cells into a store that covers `to`, which holds them all.
+void CellJournal::relocate(QRect to)
+{
+    CellStore moved{CellStore::Unkept};
+    moved.reserve(to.width(), to.height());
+    const int top = box_.top() - origin_.y();
+    for (int column = box_.left(); column <= box_.right(); ++column) {
+        const int from = column - origin_.x();
+        const int into = column - to.left();
+        const int intoTop = box_.top() - to.top();
+        std::copy_n(saved_.codes_.begin() + static_cast<std::ptrdiff_t>(saved_.indexOf(from, top)), box_.height(),
+                    moved.codes_.begin() + static_cast<std::ptrdiff_t>(moved.indexOf(into, intoTop)));
+        if (const auto &wide = saved_.wide_[static_cast<std::size_t>(from)]; !wide.empty())
+            std::copy_n(wide.begin() + top, box_.height(), moved.wideColumn(into).begin() + intoTop);
+    }
+    for (auto &[key, text] : saved_.texts_) {
+        const auto column = static_cast<int>(key >> 32U);
+        const auto row = static_cast<int>(key & 0xffffffffU);
+        moved.putText(column + origin_.x() - to.left(), row + origin_.y() - to.top(), std::move(text));
+    }
+    saved_ = std::move(moved);
+    origin_ = to.topLeft();
+}
+
+void CellJournal::close()
+{
+    if (box_.isEmpty())
+        saved_ = CellStore{CellStore::Unkept};
+    else if (room() != box_)
+        relocate(box_);
+    saved_.codes_.shrink_to_fit();
+    saved_.wide_.shrink_to_fit();
+    dropIfAllEmpty();
+}
+
+void CellJournal::dropIfAllEmpty()
+{
+    if (saved_.columns_ == 0 || !saved_.texts_.empty() || room() != box_)
+        return;
+    if (std::all_of(saved_.codes_.begin(), saved_.codes_.end(), [](CellStore::Code code) {
+            return code == CellStore::Empty;
+        }))
+        saved_ = CellStore{CellStore::Unkept};
+}
+
+bool CellJournal::changes(const CellStore &store) const
+{
+    if (keptAllEmpty()) {
+        const QRect covered = box_ & QRect(0, 0, store.columns_, store.rows_);
+        return !covered.isEmpty() && !store.holdsNothingIn(covered);
+    }
+    for (int column = box_.left(); column <= box_.right(); ++column) {
+        for (int row = box_.top(); row <= box_.bottom(); ++row) {
+            const int savedColumn = column - origin_.x();
+            const int savedRow = row - origin_.y();
+            const CellStore::Code kept = saved_.codes_[saved_.indexOf(savedColumn, savedRow)];
+            if (kept == CellStore::Unkept)
+                continue;
+            const CellStore::Code now = store.codeAt(column, row);
+            if (kept != now)
+                return true;
+            if (kept == CellStore::Wide
+                && saved_.wide_[static_cast<std::size_t>(savedColumn)][static_cast<std::size_t>(savedRow)]
+                       != store.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)])
+                return true;
+            if (kept == CellStore::Text && saved_.textAt(savedColumn, savedRow) != store.textAt(column, row))
+                return true;
+        }
+    }
+    return false;
+}
+
+void CellJournal::exchange(CellStore &store)
+{
+    if (box_.isEmpty())
+        return;
+    if (keptAllEmpty()) {
+        origin_ = box_.topLeft();
+        saved_.reserve(box_.width(), box_.height());
+        std::fill(saved_.codes_.begin(), saved_.codes_.end(), CellStore::Empty);
+    }
+    store.reserve(box_.right() + 1, box_.bottom() + 1);
+    const int top = box_.top() - origin_.y();
+    const auto take = [](CellStore &from, int column, int row) {
+        LooseCell cell;
+        cell.code = from.codes_[from.indexOf(column, row)];
+        if (cell.code == CellStore::Wide)
+            cell.wide = from.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+        if (cell.code == CellStore::Text) {
+            cell.text = from.textAt(column, row);
+            from.dropText(column, row);
+        }
+        return cell;
+    };
+    const auto put = [](CellStore &into, int column, int row, LooseCell cell) {
+        into.codes_[into.indexOf(column, row)] = cell.code;
+        if (cell.code == CellStore::Wide)
+            into.wideColumn(column)[static_cast<std::size_t>(row)] = cell.wide;
+        if (cell.code == CellStore::Text)
+            into.putText(column, row, std::move(cell.text));
+    };
+    for (int column = box_.left(); column <= box_.right(); ++column) {
+        const int mine = column - origin_.x();
+        CellStore::Code *kept = saved_.codes_.data() + saved_.indexOf(mine, top);
+        CellStore::Code *shown = store.codes_.data() + store.indexOf(column, box_.top());
+        const bool plain = saved_.texts_.empty() && store.texts_.empty()
+                           && saved_.wide_[static_cast<std::size_t>(mine)].empty()
+                           && store.wide_[static_cast<std::size_t>(column)].empty();
+        for (int row = 0; row < box_.height(); ++row) {
+            if (kept[row] == CellStore::Unkept)
+                continue;
+            if (plain) {
+                std::swap(kept[row], shown[row]);
+                continue;
+            }
+            LooseCell was = take(saved_, mine, top + row);
+            put(saved_, mine, top + row, take(store, column, box_.top() + row));
+            put(store, column, box_.top() + row, std::move(was));
+        }
+    }
+    dropIfAllEmpty();
+}

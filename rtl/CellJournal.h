@@ -1,0 +1,51 @@
+#pragma once
+
+#include "rtl/CellStore.h"
+
+#include <QPoint>
+#include <QRect>
+
+// What a store's cells held before a step wrote over them: each cell kept
+// once, when the step first writes it, in the store's own form (a small
+// number in one byte). Exchanging the journal with the store undoes the step;
+// the journal then holds what the step wrote, and exchanging again redoes it.
+class CellJournal
+{
+public:
+    // Before `area` of `store` is written: keeps each of its cells not kept yet.
+    void keep(const CellStore &store, QRect area);
+    void keep(const CellStore &store, int column, int row)
+    {
+        const std::size_t cell = saved_.indexOf(column - origin_.x(), row - origin_.y());
+        if (cell == CellStore::npos || saved_.codes_[cell] == CellStore::Unkept)
+            keep(store, QRect(column, row, 1, 1));
+    }
+    // The step is over: the journal gives back the room it took to grow in.
+    void close();
+
+    // Whether some kept cell holds another text in the store now.
+    [[nodiscard]] bool changes(const CellStore &store) const;
+    // Swaps each kept cell with the store's.
+    void exchange(CellStore &store);
+
+    // The smallest rectangle around the kept cells; empty when none is.
+    [[nodiscard]] QRect area() const { return box_; }
+    [[nodiscard]] std::size_t bytes() const { return saved_.bytes(); }
+
+private:
+    // Room for `area` beside what is kept, grown ahead along a column or a row
+    // so that writing cell by cell does not move the journal each time.
+    void makeRoom(QRect area);
+    void relocate(QRect room);
+    [[nodiscard]] QRect room() const { return {origin_, QSize(saved_.columns_, saved_.rows_)}; }
+    void keepNew(const CellStore &store, QRect area);
+    // A step that wrote only over empty cells, as a paste into new rows, keeps
+    // no byte for them: an empty journal over its area stands for them all.
+    void dropIfAllEmpty();
+    [[nodiscard]] bool keptAllEmpty() const { return saved_.columns_ == 0 && !box_.isEmpty(); }
+
+    QRect box_;
+    // Where the saved cells' (0, 0) lies in the store.
+    QPoint origin_;
+    CellStore saved_{CellStore::Unkept};
+};
