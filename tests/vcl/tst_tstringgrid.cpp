@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 // A window with a grid and a line edit after it in the tab order.
 class GridWindow
@@ -79,6 +80,10 @@ private slots:
     void shrinkingHidesTextsAndGrowingBackShowsThem();
     void cellsWrittenInAnUpdateAreShownAsOneBlock();
     void anUpdateCutShortByAnErrorStillShowsWhatWasWritten();
+    void everyWriteInAStepIsUndoneAndRedone_data();
+    void everyWriteInAStepIsUndoneAndRedone();
+    void aWriteOutsideAStepIsRefusedUnwritten_data();
+    void aWriteOutsideAStepIsRefusedUnwritten();
     void typingIntoACellReplacesItsText();
     void keysLeaveACellAsInASpreadsheet_data();
     void keysLeaveACellAsInASpreadsheet();
@@ -182,6 +187,124 @@ void tst_TStringGrid::cellsWrittenInAnUpdateAreShownAsOneBlock()
     // Outside an update each cell is shown as it is written.
     first.setCellAsInteger(1, 1, 5);
     QCOMPARE(firstChanges.count(), 2);
+}
+
+namespace {
+
+// Each way a grid's cells or size can be written.
+enum class Write { Cells, CellAsInteger, ColumnAsIntegers, Block, ColCount, RowCount, Typing };
+
+void addWrites()
+{
+    QTest::addColumn<Write>("write");
+    QTest::newRow("setCells") << Write::Cells;
+    QTest::newRow("setCellAsInteger") << Write::CellAsInteger;
+    QTest::newRow("setColumnAsIntegers") << Write::ColumnAsIntegers;
+    QTest::newRow("setBlock") << Write::Block;
+    QTest::newRow("setColCount") << Write::ColCount;
+    QTest::newRow("setRowCount") << Write::RowCount;
+    QTest::newRow("typing into a cell") << Write::Typing;
+}
+
+// Twice over, the second time partly over what the first wrote.
+void writeBy(TStringGrid &grid, Write way, int pass)
+{
+    switch (way) {
+    case Write::Cells:
+        grid.setCells(1 + pass, 1, QStringLiteral("x%1").arg(pass));
+        break;
+    case Write::CellAsInteger:
+        grid.setCellAsInteger(pass, 0, 7 + pass * 1000000);
+        break;
+    case Write::ColumnAsIntegers:
+        grid.setColumnAsIntegers(2, pass, std::vector<std::int32_t>{1, 1 << 30, -3});
+        break;
+    case Write::Block: {
+        CellBlock block{2, 2, {}};
+        block.cells.setText(0, 0, QStringLiteral("b"));
+        block.cells.setNumber(1, 1, 9);
+        grid.setBlock({pass, 1}, block);
+        break;
+    }
+    case Write::ColCount:
+        grid.setColCount(3 + pass * 4);
+        break;
+    case Write::RowCount:
+        grid.setRowCount(9 - pass * 7);
+        break;
+    case Write::Typing:
+        grid.model()->setData(grid.model()->index(pass, 0), QStringLiteral("typed"), Qt::EditRole);
+        break;
+    }
+}
+
+// What a grid shows and hides, and its size.
+QStringList everything(const TStringGrid &grid)
+{
+    QStringList texts{QStringLiteral("%1x%2").arg(grid.ColCount()).arg(grid.RowCount())};
+    for (int column = 0; column < 10; ++column)
+        for (int row = 0; row < 10; ++row)
+            texts << grid.Cells(column, row);
+    return texts;
+}
+
+void fillSome(TStringGrid &grid)
+{
+    grid.setGoEditing(true);
+    grid.setCells(0, 0, QStringLiteral("a"));
+    grid.setCells(1, 1, QStringLiteral("5"));
+    grid.setCells(2, 2, QStringLiteral("1073741824"));
+    grid.setCells(3, 3, QStringLiteral("007"));
+}
+
+} // namespace
+
+// However it is written, a grid keeps what each cell and its size held
+// before a step first wrote them: undoing the step brings that back,
+// redoing it what the step wrote.
+void tst_TStringGrid::everyWriteInAStepIsUndoneAndRedone_data()
+{
+    addWrites();
+}
+
+void tst_TStringGrid::everyWriteInAStepIsUndoneAndRedone()
+{
+    QFETCH(Write, write);
+    TStringGrid grid;
+    fillSome(grid);
+    grid.setWritesRecorded(true);
+    const QStringList before = everything(grid);
+
+    grid.BeginStep();
+    writeBy(grid, write, 0);
+    writeBy(grid, write, 1);
+    GridChange change = grid.EndStep();
+    const QStringList after = everything(grid);
+    QVERIFY(after != before);
+    QVERIFY(!change.isEmpty());
+
+    grid.Travel(change);
+    QCOMPARE(everything(grid), before);
+    grid.Travel(change);
+    QCOMPARE(everything(grid), after);
+}
+
+// A write that would go around the history is caught in every build, before
+// it changes anything.
+void tst_TStringGrid::aWriteOutsideAStepIsRefusedUnwritten_data()
+{
+    addWrites();
+}
+
+void tst_TStringGrid::aWriteOutsideAStepIsRefusedUnwritten()
+{
+    QFETCH(Write, write);
+    TStringGrid grid;
+    fillSome(grid);
+    grid.setWritesRecorded(true);
+    const QStringList before = everything(grid);
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, writeBy(grid, write, 0));
+    QCOMPARE(everything(grid), before);
 }
 
 void tst_TStringGrid::anUpdateCutShortByAnErrorStillShowsWhatWasWritten()
