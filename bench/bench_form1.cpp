@@ -707,6 +707,13 @@ int main(int argc, char *argv[])
         return pasteProbe();
     if (arguments.contains(QStringLiteral("--startup")))
         return startupProbe(false);
+    // For a profiler: the 1000 x 1000 clicks alone, many times over.
+    if (arguments.contains(QStringLiteral("--clicks"))) {
+        Window window;
+        const Timing large = timeClicks(window, Large, 101);
+        std::printf("fill %.2f x, sum %.2f x the bare loop\n", large.fill / large.bare, large.sum / large.bare);
+        return 0;
+    }
     const qsizetype json = arguments.indexOf(QStringLiteral("--json"));
     return runBenchmark(json >= 0 ? arguments.value(json + 1) : QString());
 }

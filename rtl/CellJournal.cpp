@@ -20,7 +20,7 @@ void CellJournal::keep(const CellStore &store, QRect area)
     if (area.isEmpty())
         return;
     const bool fresh = !box_.intersects(area);
-    makeRoom(area);
+    makeRoom(area, store);
     box_ |= area;
     if (fresh) {
         keepNew(store, area);
@@ -59,7 +59,7 @@ void CellJournal::keepNew(const CellStore &store, QRect area)
     }
 }
 
-void CellJournal::makeRoom(QRect area)
+void CellJournal::makeRoom(QRect area, const CellStore &store)
 {
     const QRect now = room();
     if (now.contains(area))
@@ -71,7 +71,7 @@ void CellJournal::makeRoom(QRect area)
     }
     // Further columns alone: the columns' vector grows ahead by itself.
     if (area.left() >= now.left() && area.top() >= now.top() && area.bottom() <= now.bottom()) {
-        saved_.reserve(area.right() - origin_.x() + 1, now.height());
+        saved_.reserve(std::max(area.right(), store.columns_ - 1) - origin_.x() + 1, now.height());
         return;
     }
     QRect grown = now | area;
@@ -131,21 +131,29 @@ bool CellJournal::changes(const CellStore &store) const
         const QRect covered = box_ & QRect(0, 0, store.columns_, store.rows_);
         return !covered.isEmpty() && !store.holdsNothingIn(covered);
     }
+    const int top = box_.top() - origin_.y();
     for (int column = box_.left(); column <= box_.right(); ++column) {
-        for (int row = box_.top(); row <= box_.bottom(); ++row) {
-            const int savedColumn = column - origin_.x();
-            const int savedRow = row - origin_.y();
-            const CellStore::Code kept = saved_.codes_[saved_.indexOf(savedColumn, savedRow)];
-            if (kept == CellStore::Unkept)
-                continue;
-            const CellStore::Code now = store.codeAt(column, row);
-            if (kept != now)
+        const int mine = column - origin_.x();
+        const CellStore::Code *kept = saved_.codes_.data() + saved_.indexOf(mine, top);
+        const int covered = column < store.columns_ ? std::clamp(store.rows_ - box_.top(), 0, box_.height()) : 0;
+        const CellStore::Code *shown = covered > 0 ? store.codes_.data() + store.indexOf(column, box_.top()) : nullptr;
+        // Branch-free over the codes, which the compiler runs many at a time.
+        unsigned differs = 0;
+        for (int row = 0; row < covered; ++row)
+            differs |= static_cast<unsigned>(kept[row] != CellStore::Unkept) & static_cast<unsigned>(kept[row] != shown[row]);
+        for (int row = covered; row < box_.height(); ++row)
+            differs |= static_cast<unsigned>(kept[row] != CellStore::Unkept && kept[row] != CellStore::Empty);
+        if (differs != 0)
+            return true;
+        const bool wide = !saved_.wide_[static_cast<std::size_t>(mine)].empty();
+        if (!wide && saved_.texts_.empty())
+            continue;
+        for (int row = 0; row < covered; ++row) {
+            const int at = box_.top() + row;
+            if (kept[row] == CellStore::Wide && saved_.wide_[static_cast<std::size_t>(mine)][static_cast<std::size_t>(top + row)]
+                                                   != store.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(at)])
                 return true;
-            if (kept == CellStore::Wide
-                && saved_.wide_[static_cast<std::size_t>(savedColumn)][static_cast<std::size_t>(savedRow)]
-                       != store.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)])
-                return true;
-            if (kept == CellStore::Text && saved_.textAt(savedColumn, savedRow) != store.textAt(column, row))
+            if (kept[row] == CellStore::Text && saved_.textAt(mine, top + row) != store.textAt(column, at))
                 return true;
         }
     }
@@ -181,23 +189,31 @@ void CellJournal::exchange(CellStore &store)
         if (cell.code == CellStore::Text)
             into.putText(column, row, std::move(cell.text));
     };
+    const bool texts = !saved_.texts_.empty() || !store.texts_.empty();
     for (int column = box_.left(); column <= box_.right(); ++column) {
         const int mine = column - origin_.x();
         CellStore::Code *kept = saved_.codes_.data() + saved_.indexOf(mine, top);
         CellStore::Code *shown = store.codes_.data() + store.indexOf(column, box_.top());
-        const bool plain = saved_.texts_.empty() && store.texts_.empty()
-                           && saved_.wide_[static_cast<std::size_t>(mine)].empty()
-                           && store.wide_[static_cast<std::size_t>(column)].empty();
+        // Wide values go along with their codes, both sides having room for them.
+        std::int32_t *keptWide = nullptr;
+        std::int32_t *shownWide = nullptr;
+        if (!saved_.wide_[static_cast<std::size_t>(mine)].empty()
+            || !store.wide_[static_cast<std::size_t>(column)].empty()) {
+            keptWide = saved_.wideColumn(mine).data() + top;
+            shownWide = store.wideColumn(column).data() + box_.top();
+        }
         for (int row = 0; row < box_.height(); ++row) {
             if (kept[row] == CellStore::Unkept)
                 continue;
-            if (plain) {
-                std::swap(kept[row], shown[row]);
+            if (texts && (kept[row] == CellStore::Text || shown[row] == CellStore::Text)) {
+                LooseCell was = take(saved_, mine, top + row);
+                put(saved_, mine, top + row, take(store, column, box_.top() + row));
+                put(store, column, box_.top() + row, std::move(was));
                 continue;
             }
-            LooseCell was = take(saved_, mine, top + row);
-            put(saved_, mine, top + row, take(store, column, box_.top() + row));
-            put(store, column, box_.top() + row, std::move(was));
+            std::swap(kept[row], shown[row]);
+            if (keptWide != nullptr)
+                std::swap(keptWide[row], shownWide[row]);
         }
     }
     dropIfAllEmpty();

@@ -34,8 +34,9 @@ public:
 
 private:
     // Room for `area` beside what is kept, grown ahead along a column or a row
-    // so that writing cell by cell does not move the journal each time.
-    void makeRoom(QRect area);
+    // so that writing cell by cell does not move the journal each time; to the
+    // right at once as far as the store reaches, as a fill writes column by column.
+    void makeRoom(QRect area, const CellStore &store);
     void relocate(QRect room);
     [[nodiscard]] QRect room() const { return {origin_, QSize(saved_.columns_, saved_.rows_)}; }
     void keepNew(const CellStore &store, QRect area);

@@ -64,14 +64,10 @@ std::size_t CellStore::grownFor(int column, int row)
     return indexOf(column, row);
 }
 
-std::vector<std::int32_t> &CellStore::wideColumn(int column)
+void CellStore::makeWide(std::vector<std::int32_t> &values)
 {
-    std::vector<std::int32_t> &values = wide_[static_cast<std::size_t>(column)];
-    if (values.empty()) {
-        values.resize(static_cast<std::size_t>(rows_));
-        ++wideColumns_;
-    }
-    return values;
+    values.resize(static_cast<std::size_t>(rows_));
+    ++wideColumns_;
 }
 
 void CellStore::putText(int column, int row, QString text)
@@ -139,17 +135,6 @@ void CellStore::write(int column, int row, View text)
     const std::size_t cell = cellFor(column, row);
     setCode(cell, column, row, Text);
     putText(column, row, toQString(text));
-}
-
-void CellStore::setNumber(int column, int row, std::int32_t value)
-{
-    const std::size_t cell = cellFor(column, row);
-    if (isSmall(value)) {
-        setCode(cell, column, row, smallCode(value));
-        return;
-    }
-    setCode(cell, column, row, Wide);
-    wideColumn(column)[static_cast<std::size_t>(row)] = value;
 }
 
 void CellStore::setNumbers(int column, int top, std::span<const std::int32_t> values)

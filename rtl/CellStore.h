@@ -44,7 +44,17 @@ public:
 
     // The same as setText(column, row, IntToStr(value)), without making the text.
     // Throws std::out_of_range for a negative column or row.
-    void setNumber(int column, int row, std::int32_t value);
+    void setNumber(int column, int row, std::int32_t value)
+    {
+        // Inline: a paste reads a million numbers into a block through here.
+        const std::size_t cell = cellFor(column, row);
+        if (isSmall(value)) {
+            setCode(cell, column, row, smallCode(value));
+            return;
+        }
+        setCode(cell, column, row, Wide);
+        wideColumn(column)[static_cast<std::size_t>(row)] = value;
+    }
     // The same for values.size() cells of a column from `top`, at once.
     void setNumbers(int column, int top, std::span<const std::int32_t> values);
 
@@ -147,7 +157,14 @@ private:
     }
     [[nodiscard]] std::size_t grownFor(int column, int row);
     // The column's wide values, made when first needed.
-    [[nodiscard]] std::vector<std::int32_t> &wideColumn(int column);
+    [[nodiscard]] std::vector<std::int32_t> &wideColumn(int column)
+    {
+        std::vector<std::int32_t> &values = wide_[static_cast<std::size_t>(column)];
+        if (values.empty())
+            makeWide(values);
+        return values;
+    }
+    void makeWide(std::vector<std::int32_t> &values);
     [[nodiscard]] std::int32_t parseText(int column, int row) const;
     [[nodiscard]] bool holdsNothingIn(QRect area) const;
 
