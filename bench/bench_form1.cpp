@@ -7,11 +7,14 @@
 // It runs on whatever platform Qt is given; scripts/bench.sh runs it offscreen
 // and in a real window with the accessibility bridge on. The memory and
 // start-up figures come from fresh copies of this program (internal modes
-// --memory, --history, --startup and --startup-reference).
+// --memory, --history, --paste, --fills, --budget, --startup and
+// --startup-reference). In a real window a stand-in for a screen reader
+// listens to the accessibility bridge, and pasted text comes from xclip.
 
 #include "app/DesktopIdentity.h"
 #include "app/StaleSums.h"
 #include "app/Unit1.h"
+#include "app/WindowHistory.h"
 #include "vcl/TApplication.h"
 #include "vcl/TButton.h"
 #include "vcl/TCheckBox.h"
@@ -31,6 +34,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +48,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <ctime>
 
 namespace {
 
@@ -108,6 +114,47 @@ long statusKilobytes(const char *field)
     if (line == lines.end())
         return -1;
     return line->mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').first().toLong();
+}
+
+// Program CPU time, all threads, in milliseconds.
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Whether a paste fetches its text from another program, as a user's does:
+// on X, with xclip there to own the clipboard.
+bool clipboardOfAnotherProgram()
+{
+    static const bool other = QGuiApplication::platformName() == QLatin1String("xcb")
+                              && !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
+    return other;
+}
+
+// Puts the text on the clipboard: owned by xclip, which serves it until
+// another program takes the clipboard, where there is one; else by this program.
+void offer(const QByteArray &utf8)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboardOfAnotherProgram()) {
+        clipboard->setText(QString::fromUtf8(utf8));
+        return;
+    }
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    xclip.write(utf8);
+    xclip.closeWriteChannel();
+    // It goes to the background as soon as it owns the clipboard.
+    if (!xclip.waitForFinished(10000) || xclip.exitCode() != 0)
+        qFatal("xclip did not take the clipboard");
+    QElapsedTimer waited;
+    waited.start();
+    while (clipboard->ownsClipboard() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (clipboard->ownsClipboard())
+        qFatal("the clipboard did not go to xclip");
 }
 
 // Works the real window as a user does: counts, boxes, a click on "Расчет",
@@ -182,6 +229,16 @@ public:
             qFatal("no dialog for %s", qPrintable(text));
         return std::chrono::duration<double, std::milli>(Clock::now() - answered).count();
     }
+
+    // As typing a text into the cell and pressing Enter does.
+    void typeInto(TStringGrid *grid, int column, int row, const QString &text)
+    {
+        grid->model()->setData(grid->model()->index(row, column), text, Qt::EditRole);
+        QCoreApplication::processEvents();
+        form_.repaint();
+    }
+
+    [[nodiscard]] TForm1 &form() { return form_; }
 
     void selectFirstCell()
     {
@@ -329,7 +386,7 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
         write.push_back(millisecondsOf([&] { writeLoop(numbers, size, folder.filePath(QStringLiteral("loop"))); }));
         checksum += static_cast<long>(numbers.size());
 
-        QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+        offer(QByteArray::fromStdString(pasted));
         window.selectFirstCell();
         pasteGrowing.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         undo.push_back(millisecondsOf([&] { window.command(QStringLiteral("Отменить вставку")); }));
@@ -339,7 +396,7 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
         if (QGuiApplication::clipboard()->text().toStdString() != pasted)
             qFatal("the copy is not what was pasted at %d x %d", size, size);
 
-        QGuiApplication::clipboard()->setText(QString::fromStdString(over));
+        offer(QByteArray::fromStdString(over));
         window.selectFirstCell();
         pasteOver.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         QFile::remove(saved);
@@ -360,7 +417,7 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
 // paste and the marking of every sum as stale, as the user waits for both.
 double timePasteOverAnAddend(Window &window, int repetitions)
 {
-    const QString over = QString::fromStdString(blockText(Large, '\t', 4));
+    const QByteArray over = QByteArray::fromStdString(blockText(Large, '\t', 4));
     std::vector<double> paste;
     window.setCounts(Large, Large);
     window.tick(true, false);
@@ -368,7 +425,7 @@ double timePasteOverAnAddend(Window &window, int repetitions)
         window.click();
         if (!window.grid(3)->accessibleDescription().isEmpty())
             qFatal("the sum is stale after Расчет");
-        QGuiApplication::clipboard()->setText(over);
+        offer(over);
         window.selectFirstCell();
         paste.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         if (window.grid(3)->accessibleDescription() != StaleSums::note())
@@ -447,7 +504,7 @@ int historyProbe()
 int pasteProbe()
 {
     Window window;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(blockText(Large, '\t', 1)));
+    offer(QByteArray::fromStdString(blockText(Large, '\t', 1)));
     window.selectFirstCell();
     QCoreApplication::processEvents();
     // Writing 5 here starts the peak (VmHWM) afresh.
@@ -460,6 +517,81 @@ int pasteProbe()
     if (window.grid(1)->RowCount() != Large)
         qFatal("the paste did not happen");
     std::printf("%ld %ld\n", start, statusKilobytes("VmHWM:"));
+    return 0;
+}
+
+// In a fresh process: resident size with the window up, then after five full
+// 1000 x 1000 fills in a row and five manual sums, each sum after a cell of the
+// first addend is typed anew, with every step still undoable; and what the
+// steps of the third and fourth fill took a changed cell.
+int fillsProbe()
+{
+    Window window;
+    auto *history = window.form().findChild<WindowHistory *>();
+    QCoreApplication::processEvents();
+    const long start = statusKilobytes("VmRSS:");
+    window.setCounts(Large, Large);
+    window.tick(true, false);
+    std::vector<std::size_t> used;
+    for (int fill = 0; fill < 5; ++fill) {
+        window.click();
+        used.push_back(history->memoryUsed());
+    }
+    window.tick(false, true);
+    for (int sum = 0; sum < 5; ++sum) {
+        window.typeInto(window.grid(1), 0, 0, QString::number(100 + sum));
+        window.click();
+    }
+    QCoreApplication::processEvents();
+    const long end = statusKilobytes("VmRSS:");
+    int undoable = 0;
+    for (; history->canUndo() && undoable < 100; ++undoable)
+        history->undo();
+    if (undoable != 15)
+        qFatal("%d steps could be undone, not 15", undoable);
+    const double perCell = static_cast<double>(used[3] - used[1]) / (2.0 * 3 * Large * Large);
+    std::printf("%ld %ld %.3f\n", start, end, perCell);
+    return 0;
+}
+
+// In a fresh process: the history filled to its budget with steps that keep
+// texts (pastes of 100 x 100 texts over one another), then one cell typed
+// as a step, many times: the median program CPU a step took, in ms. Then
+// every step undone and redone: the most the history held over its budget.
+int budgetProbe()
+{
+    Window window;
+    auto *history = window.form().findChild<WindowHistory *>();
+    TStringGrid *grid = window.grid(1);
+    int paste = 0;
+    while (history->memoryUsed() < WindowHistory::DefaultBudget - WindowHistory::DefaultBudget / 100) {
+        const QString line = QStringLiteral("text %1\t").arg(paste).repeated(Medium - 1)
+                             + QStringLiteral("text %1\n").arg(paste);
+        QGuiApplication::clipboard()->setText(line.repeated(Medium));
+        window.selectFirstCell();
+        window.command(QStringLiteral("Вставить"));
+        if (++paste > 10000)
+            qFatal("the history does not fill");
+    }
+    std::vector<double> step;
+    for (int typed = 0; typed < 41; ++typed) {
+        const double before = cpuMilliseconds();
+        window.typeInto(grid, 50, 50, QString::number(typed));
+        step.push_back(cpuMilliseconds() - before);
+    }
+    double most = 0;
+    const auto look = [&] {
+        most = std::max(most, static_cast<double>(history->memoryUsed()) / WindowHistory::DefaultBudget);
+    };
+    while (history->canUndo()) {
+        history->undo();
+        look();
+    }
+    while (history->canRedo()) {
+        history->redo();
+        look();
+    }
+    std::printf("%.4f %.4f\n", median(step), most);
     return 0;
 }
 
@@ -539,6 +671,69 @@ Memory measureMemory(const QString &probe)
     return {start, figures.value(1).toDouble() / 1024 - start};
 }
 
+struct Fills
+{
+    double growthMiB = 0;
+    double bytesPerCell = 0;
+};
+
+Fills measureFills()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fills")});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        qFatal("fills probe failed");
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    return {(figures.value(1).toDouble() - figures.value(0).toDouble()) / 1024, figures.value(2).toDouble()};
+}
+
+struct Budget
+{
+    double stepMs = 0;
+    double mostOfBudget = 0;
+};
+
+Budget measureBudget()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--budget")});
+    if (!child.waitForFinished(300000) || child.exitCode() != 0)
+        qFatal("budget probe failed");
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    return {figures.value(0).toDouble(), figures.value(1).toDouble()};
+}
+
+// Where the window has a real display and a screen reader could listen: a
+// listener registered for every event, as a screen reader's is.
+class ScreenReaderStandIn
+{
+public:
+    ScreenReaderStandIn()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/screen_reader_stand_in"), QStringList());
+        if (!process_.waitForReadyRead(10000))
+            qFatal("the screen reader's stand-in did not start");
+        listening_ = true;
+    }
+    ~ScreenReaderStandIn()
+    {
+        if (!listening_)
+            return;
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    ScreenReaderStandIn(const ScreenReaderStandIn &) = delete;
+    ScreenReaderStandIn &operator=(const ScreenReaderStandIn &) = delete;
+
+    [[nodiscard]] bool listening() const { return listening_; }
+
+private:
+    QProcess process_;
+    bool listening_ = false;
+};
+
 class Report
 {
 public:
@@ -568,6 +763,7 @@ private:
 
 int runBenchmark(const QString &jsonPath)
 {
+    const ScreenReaderStandIn screenReader;
     std::vector<Timing> timings;
     Resizing resizing;
     std::vector<Transfer> transfers;
@@ -584,11 +780,15 @@ int runBenchmark(const QString &jsonPath)
     const Memory memory = measureMemory(QStringLiteral("--memory"));
     const Memory history = measureMemory(QStringLiteral("--history"));
     const Memory paste = measureMemory(QStringLiteral("--paste"));
+    const Fills fills = measureFills();
+    const Budget budget = measureBudget();
     const Startup startup = timeStartups();
     // Read afterwards: the bridge comes up once the accessibility bus has answered.
     const bool accessible = QAccessible::isActive();
-    std::printf("Matrix-sum benchmark, platform %s, accessibility %s\n",
-                qPrintable(QGuiApplication::platformName()), accessible ? "on" : "off");
+    std::printf("Matrix-sum benchmark, platform %s, accessibility %s%s; pasted text %s\n",
+                qPrintable(QGuiApplication::platformName()), accessible ? "on" : "off",
+                screenReader.listening() ? ", a listener registered for every event" : "",
+                clipboardOfAnotherProgram() ? "owned by xclip" : "put on the clipboard by this program");
 
     std::printf("\n%-11s %12s %12s %8s %12s %8s\n", "size", "bare loop", "fill click", "ratio", "sum click",
                 "ratio");
@@ -611,6 +811,12 @@ int runBenchmark(const QString &jsonPath)
     std::printf("six 1000 x 1000 pastes and a Delete of all, every step undoable: resident +%.1f MiB over start\n",
                 history.growthMiB);
     std::printf("one 1000 x 1000 paste into the 5 x 5 window: peak +%.1f MiB\n", paste.growthMiB);
+    std::printf("five 1000 x 1000 fills and five manual sums, every step undoable: resident +%.1f MiB over start; "
+                "a fill's step %.2f bytes a changed cell\n",
+                fills.growthMiB, fills.bytesPerCell);
+    std::printf("history at its budget: a one-cell step %.3f ms of program CPU; at most %.3f of the budget after "
+                "undo and redo\n",
+                budget.stepMs, budget.mostOfBudget);
 
     std::printf("\n%-11s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s  (ms)\n", "in and out", "parse", "write",
                 "paste", "undo", "redo", "copy", "paste on", "save", "open", "");
@@ -634,8 +840,13 @@ int runBenchmark(const QString &jsonPath)
     std::printf("\nTargets\n");
 
     Report report;
-    report.target(QStringLiteral("fill 1000 x 1000 / bare loop"), large.fill / large.bare, 2, "x");
-    report.target(QStringLiteral("sum 1000 x 1000 / bare loop"), large.sum / large.bare, 2, "x");
+    report.target(QStringLiteral("fill 1000 x 1000 / bare loop"), large.fill / large.bare, 1.5, "x");
+    report.target(QStringLiteral("sum 1000 x 1000 / bare loop"), large.sum / large.bare, 1.5, "x");
+    report.target(QStringLiteral("five fills and five sums, resident over start (24 MB)"), fills.growthMiB,
+                  24e6 / (1 << 20), "MiB");
+    report.target(QStringLiteral("a fill's step, bytes a changed cell"), fills.bytesPerCell, 2, "B");
+    report.target(QStringLiteral("one-cell step with the history at its budget, CPU"), budget.stepMs, 1, "ms");
+    report.target(QStringLiteral("history after any undo or redo / its budget"), budget.mostOfBudget, 1, "x");
     report.target(QStringLiteral("three full 1000 x 1000 grids, peak over start"), memory.growthMiB, 24, "MiB");
     report.target(QStringLiteral("six full pastes and a Delete, resident over start (128 MB)"), history.growthMiB,
                   128e6 / (1 << 20), "MiB");
@@ -675,6 +886,12 @@ int runBenchmark(const QString &jsonPath)
                                              {"peak_growth_mib", memory.growthMiB},
                                              {"history_growth_mib", history.growthMiB},
                                              {"paste_peak_growth_mib", paste.growthMiB},
+                                             {"fills_growth_mib", fills.growthMiB},
+                                             {"fill_step_bytes_per_cell", fills.bytesPerCell},
+                                             {"budget_step_cpu_ms", budget.stepMs},
+                                             {"budget_most_after_travel", budget.mostOfBudget},
+                                             {"screen_reader_listening", screenReader.listening()},
+                                             {"clipboard_of_another_program", clipboardOfAnotherProgram()},
                                              {"in_and_out", transferSizes},
                                              {"paste_over_addend_ms", pasteOverAddend},
                                              {"targets", report.targets()},
@@ -705,6 +922,10 @@ int main(int argc, char *argv[])
         return historyProbe();
     if (arguments.contains(QStringLiteral("--paste")))
         return pasteProbe();
+    if (arguments.contains(QStringLiteral("--fills")))
+        return fillsProbe();
+    if (arguments.contains(QStringLiteral("--budget")))
+        return budgetProbe();
     if (arguments.contains(QStringLiteral("--startup")))
         return startupProbe(false);
     // For a profiler: the 1000 x 1000 clicks alone, many times over.
