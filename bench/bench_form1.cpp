@@ -230,12 +230,12 @@ public:
         return std::chrono::duration<double, std::milli>(Clock::now() - answered).count();
     }
 
-    // As typing a text into the cell and pressing Enter does.
+    // As typing a text into the cell and pressing Enter does, until what
+    // changed is painted.
     void typeInto(TStringGrid *grid, int column, int row, const QString &text)
     {
         grid->model()->setData(grid->model()->index(row, column), text, Qt::EditRole);
         QCoreApplication::processEvents();
-        form_.repaint();
     }
 
     [[nodiscard]] TForm1 &form() { return form_; }
@@ -555,9 +555,11 @@ int fillsProbe()
 }
 
 // In a fresh process: the history filled to its budget with steps that keep
-// texts (pastes of 100 x 100 texts over one another), then one cell typed
-// as a step, many times: the median program CPU a step took, in ms. Then
-// every step undone and redone: the most the history held over its budget.
+// texts (pastes of 100 x 100 texts over one another); then one shown cell
+// typed as a step, many times, the budget set each time to what the history
+// holds, so that each step drops the oldest: the median program CPU a step
+// took, in ms, until painted. Then every step undone and redone: the most the history held
+// against its budget.
 int budgetProbe()
 {
     Window window;
@@ -573,20 +575,28 @@ int budgetProbe()
         if (++paste > 10000)
             qFatal("the history does not fill");
     }
+    // Exactly full: each step now drops the oldest.
+    std::size_t budget = 0;
     std::vector<double> step;
     for (int typed = 0; typed < 41; ++typed) {
+        budget = history->memoryUsed();
+        history->setMemoryBudget(budget);
         const double before = cpuMilliseconds();
-        window.typeInto(grid, 50, 50, QString::number(typed));
+        window.typeInto(grid, 2, 2, QString::number(typed));
         step.push_back(cpuMilliseconds() - before);
     }
     double most = 0;
+    int undos = 0;
     const auto look = [&] {
-        most = std::max(most, static_cast<double>(history->memoryUsed()) / WindowHistory::DefaultBudget);
+        most = std::max(most, static_cast<double>(history->memoryUsed()) / static_cast<double>(budget));
     };
     while (history->canUndo()) {
         history->undo();
+        ++undos;
         look();
     }
+    if (undos < paste - 41)
+        qFatal("only %d steps could be undone", undos);
     while (history->canRedo()) {
         history->redo();
         look();
