@@ -33,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -142,11 +143,13 @@ void offer(const QByteArray &utf8)
         clipboard->setText(QString::fromUtf8(utf8));
         return;
     }
+    // Owned here first, so that its going to xclip tells when xclip has it.
+    clipboard->setText(QStringLiteral("-"));
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
     xclip.write(utf8);
     xclip.closeWriteChannel();
-    // It goes to the background as soon as it owns the clipboard.
+    // It goes on in the background, serving the text.
     if (!xclip.waitForFinished(10000) || xclip.exitCode() != 0)
         qFatal("xclip did not take the clipboard");
     QElapsedTimer waited;
@@ -938,6 +941,15 @@ int main(int argc, char *argv[])
         return budgetProbe();
     if (arguments.contains(QStringLiteral("--startup")))
         return startupProbe(false);
+    // For a profiler: the 1000 x 1000 transfers alone.
+    if (arguments.contains(QStringLiteral("--transfers"))) {
+        const ScreenReaderStandIn screenReader;
+        Window window;
+        const Transfer large = timeTransfers(window, qEnvironmentVariableIntValue("BENCH_SIZE") > 0 ? qEnvironmentVariableIntValue("BENCH_SIZE") : Large, 11);
+        std::printf("paste %.2f x, paste over %.2f x, open %.2f x the parse loop\n", large.pasteGrowing / large.parse,
+                    large.pasteOver / large.parse, large.open / large.parse);
+        return 0;
+    }
     // For a profiler: the 1000 x 1000 clicks alone, many times over.
     if (arguments.contains(QStringLiteral("--clicks"))) {
         Window window;
