@@ -101,6 +101,16 @@ QVariant Copied::retrieveData(const QString &type, QMetaType preferred) const
     return html_;
 }
 
+QByteArray plainAscii(const QMimeData &data)
+{
+    // Asked for by a type that names its encoding, Qt hands the bytes over as
+    // they came; spreadsheets, browsers and GTK programs offer it.
+    QByteArray bytes = data.data(QStringLiteral("text/plain;charset=utf-8"));
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return DelimitedText::isPlainAscii(bytes) ? bytes : QByteArray();
+}
+
 QString pastable(const QMimeData &data)
 {
     // Fetched once: from another program, each fetch goes over the X server.

@@ -31,4 +31,11 @@ private:
 // Exception for HTML past 512 KiB, which would take seconds to read.
 [[nodiscard]] QString pastable(const QMimeData &data);
 
+// The clipboard's UTF-8 text as another program sent it ("text/plain;
+// charset=utf-8", as spreadsheets offer it), when that is ASCII without a NUL
+// (a block of numbers): read as it lies, it needs no decoding into twice its
+// size, which Qt does for the clipboard's text. Empty where there is no such
+// text; pastable() then tells what there is.
+[[nodiscard]] QByteArray plainAscii(const QMimeData &data);
+
 } // namespace ClipboardTable

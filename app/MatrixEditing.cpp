@@ -57,6 +57,21 @@ CellBlock filled(QSize size, const QString &text)
     return block;
 }
 
+// A text to paste as the block it reads as; a single value fills the whole selection.
+template <class View>
+CellBlock blockToPaste(View text, QRect selection)
+{
+    DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'),
+                                                        MaxCount - selection.top(), MaxCount - selection.left());
+    if (parsed.tooLarge)
+        throw Exception(QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше %1 столбцов "
+                                       "и %1 строк")
+                            .arg(MaxCount));
+    if (parsed.block.columns == 1 && parsed.block.rows == 1)
+        return filled(selection.size(), parsed.block.cells.text(0, 0));
+    return std::move(parsed.block);
+}
+
 // A cell keeps only what a saved file gives back: no NUL, by which Open tells
 // a file that is no text, and no half of a character, which UTF-8 cannot hold.
 void checkStorable(const QString &text)
@@ -366,29 +381,31 @@ void MatrixEditing::copy()
 
 void MatrixEditing::paste()
 {
+    const QRect selection = grid_->Selection();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    // ASCII holds no NUL and no half of a character: nothing to check.
+    if (const QByteArray ascii = data != nullptr ? ClipboardTable::plainAscii(*data) : QByteArray(); !ascii.isEmpty()) {
+        if (!selection.isNull())
+            pasteInto(grid_, selection, blockToPaste(QLatin1StringView(ascii), selection));
+        return;
+    }
     const QString text = data != nullptr ? ClipboardTable::pastable(*data) : QString();
     if (text.isEmpty())
         throw Exception(QStringLiteral("В буфере обмена нет ничего, что можно вставить в матрицу"));
-    pasteInto(grid_, grid_->Selection(), text);
+    pasteInto(grid_, selection, text);
 }
 
-// A block goes in at the selection's top-left cell and grows the matrices to
-// fit; a single value fills the whole selection.
 void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString &text)
 {
     if (selection.isNull() || text.isEmpty())
         return;
     checkStorable(text);
-    DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'),
-                                                        MaxCount - selection.top(), MaxCount - selection.left());
-    if (parsed.tooLarge)
-        throw Exception(QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше %1 столбцов "
-                                       "и %1 строк")
-                            .arg(MaxCount));
-    CellBlock block = std::move(parsed.block);
-    if (block.columns == 1 && block.rows == 1)
-        block = filled(selection.size(), block.cells.text(0, 0));
+    pasteInto(grid, selection, blockToPaste(QStringView(text), selection));
+}
+
+// A block goes in at the selection's top-left cell and grows the matrices to fit.
+void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, CellBlock block)
+{
     history_->record(QStringLiteral("вставка\nвставку"), [&] {
         const QRect area = block.area(selection.topLeft());
         const QSize size(grid->ColCount(), grid->RowCount());

@@ -16,6 +16,7 @@ class QMenu;
 class QMimeData;
 class QWidget;
 class WindowHistory;
+struct CellBlock;
 struct WindowChange;
 
 // Everything the user does to the matrices besides "Расчет": undo and redo,
@@ -63,6 +64,7 @@ private:
     void copy();
     void paste();
     void pasteInto(TStringGrid *grid, QRect selection, const QString &text);
+    void pasteInto(TStringGrid *grid, QRect selection, CellBlock block);
     void selectAll();
     void takeKeyboardBack();
     void open();

@@ -99,6 +99,11 @@ double millisecondsOf(const std::function<void()> &work)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The program's CPU time for the work, all its threads: what a paste costs
+// the program, apart from the time the program that owns the clipboard takes
+// to hand its text over.
+double cpuMillisecondsOf(const std::function<void()> &work);
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -125,6 +130,13 @@ double cpuMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+double cpuMillisecondsOf(const std::function<void()> &work)
+{
+    const double start = cpuMilliseconds();
+    work();
+    return cpuMilliseconds() - start;
+}
+
 // Whether a paste fetches its text from another program, as a user's does:
 // on X, with xclip there to own the clipboard.
 bool clipboardOfAnotherProgram()
@@ -146,6 +158,7 @@ void offer(const QByteArray &utf8)
     // Owned here first, so that its going to xclip tells when xclip has it.
     clipboard->setText(QStringLiteral("-"));
     QProcess xclip;
+    // As UTF8_STRING only, which Qt decodes into a QString however it is asked for.
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
     xclip.write(utf8);
     xclip.closeWriteChannel();
@@ -391,7 +404,7 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
 
         offer(QByteArray::fromStdString(pasted));
         window.selectFirstCell();
-        pasteGrowing.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        pasteGrowing.push_back(cpuMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         undo.push_back(millisecondsOf([&] { window.command(QStringLiteral("Отменить вставку")); }));
         redo.push_back(millisecondsOf([&] { window.command(QStringLiteral("Повторить вставку")); }));
         window.grid(1)->selectAll();
@@ -401,7 +414,7 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
 
         offer(QByteArray::fromStdString(over));
         window.selectFirstCell();
-        pasteOver.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        pasteOver.push_back(cpuMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         QFile::remove(saved);
         save.push_back(window.commandThroughDialog(QStringLiteral("Сохранить как…"), saved));
         open.push_back(window.commandThroughDialog(QStringLiteral("Открыть…"), csv));
@@ -430,7 +443,7 @@ double timePasteOverAnAddend(Window &window, int repetitions)
             qFatal("the sum is stale after Расчет");
         offer(over);
         window.selectFirstCell();
-        paste.push_back(millisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        paste.push_back(cpuMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         if (window.grid(3)->accessibleDescription() != StaleSums::note())
             qFatal("the sum is not marked stale after the paste");
     }
@@ -945,7 +958,7 @@ int main(int argc, char *argv[])
     if (arguments.contains(QStringLiteral("--transfers"))) {
         const ScreenReaderStandIn screenReader;
         Window window;
-        const Transfer large = timeTransfers(window, qEnvironmentVariableIntValue("BENCH_SIZE") > 0 ? qEnvironmentVariableIntValue("BENCH_SIZE") : Large, 11);
+        const Transfer large = timeTransfers(window, Large, 11);
         std::printf("paste %.2f x, paste over %.2f x, open %.2f x the parse loop\n", large.pasteGrowing / large.parse,
                     large.pasteOver / large.parse, large.open / large.parse);
         return 0;

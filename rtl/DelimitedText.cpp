@@ -512,4 +512,24 @@ QByteArray write(const CellStore &cells, QRect area, char separator, std::string
     return text;
 }
 
+// Eight bytes at a time: 64 MiB are looked over in a few milliseconds.
+bool isPlainAscii(const QByteArray &bytes)
+{
+    constexpr std::uint64_t high = 0x8080808080808080U;
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    const char *const data = bytes.constData();
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        // A high bit, or (with none) a zero byte.
+        if ((word & high) != 0 || ((word - ones) & ~word & high) != 0)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(data[i]) - 1U >= 0x7FU)
+            return false;
+    return true;
+}
+
 } // namespace DelimitedText

@@ -56,6 +56,10 @@ struct Parsed
 [[nodiscard]] Parsed parse(QStringView text, const Format &format, int maxRows, int maxColumns);
 [[nodiscard]] Parsed parse(QLatin1StringView text, const Format &format, int maxRows, int maxColumns);
 
+// Whether the bytes are ASCII without a NUL: a text that is read as it lies,
+// as Latin-1, rather than decoded from UTF-8 into twice its size.
+[[nodiscard]] bool isPlainAscii(const QByteArray &bytes);
+
 // The cells of `area` as UTF-8, every row ending in `lineEnd`. A field holding
 // any of the separators (tab, comma, semicolon), a quote or a line break is
 // quoted, so the text reads back the same whichever separator a reader takes

@@ -115,27 +115,6 @@ QByteArray readWhole(const QFile &file, const QString &path)
                         .arg(shown(path)));
 }
 
-// Every byte ASCII and none NUL, eight at a time: a 64 MiB file is looked
-// over in a few milliseconds.
-[[nodiscard]] bool isAsciiText(const QByteArray &bytes)
-{
-    constexpr std::uint64_t high = 0x8080808080808080U;
-    constexpr std::uint64_t ones = 0x0101010101010101U;
-    const char *const data = bytes.constData();
-    qsizetype i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, data + i, sizeof word);
-        // A high bit, or (with none) a zero byte.
-        if ((word & high) != 0 || ((word - ones) & ~word & high) != 0)
-            return false;
-    }
-    for (; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(data[i]) - 1U >= 0x7FU)
-            return false;
-    return true;
-}
-
 } // namespace
 
 QChar separatorFor(const QString &path)
@@ -158,7 +137,7 @@ CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int 
     DelimitedText::Parsed parsed;
     // A file of numbers is ASCII, which is read as it lies; only other text is
     // decoded, into twice its size.
-    if (isAsciiText(bytes)) {
+    if (DelimitedText::isPlainAscii(bytes)) {
         const QLatin1StringView text(bytes);
         parsed = DelimitedText::parse(text, DelimitedText::detect(text, separatorFor(path)), maxRows, maxColumns);
     } else {

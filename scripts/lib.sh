@@ -6,7 +6,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-l
 # To test the real window: a virtual X server, input events, photographs, and
 # the accessibility bus a screen reader reads it through; numpy, to read a
 # saved matrix as numeric users do.
-TEST_PACKAGES=(xvfb xdotool imagemagick dbus-daemon at-spi2-core libatspi2.0-dev libxcb1-dev pkg-config python3-numpy)
+TEST_PACKAGES=(xvfb xdotool xclip imagemagick dbus-daemon at-spi2-core libatspi2.0-dev libxcb1-dev pkg-config python3-numpy)
 
 # For the deeper checks: clang with libFuzzer, the static analysers, Debian's
 # validators for desktop entries, AppStream data and packages, what CPack needs to

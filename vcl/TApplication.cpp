@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The window is designed in this face, which Linux does not have. Liberation
@@ -68,6 +72,16 @@ TApplication::TApplication(int argc, char **argv)
     , argv_(argv)
     , fallbackArgv_{nullptr, nullptr}
 {
+#if defined(__GLIBC__)
+    // A paste or a file of a million cells makes and drops buffers of tens
+    // of megabytes. Handed back to the system each time, every one is new
+    // memory the next time, and on a virtual machine the first touch of each
+    // page costs more than reading the numbers: keep up to 64 MiB of what was
+    // freed for reuse, however large the buffer was.
+    constexpr int mebibyte = 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, 32 * mebibyte);
+    mallopt(M_TRIM_THRESHOLD, 64 * mebibyte);
+#endif
 }
 
 TApplication::~TApplication() = default;

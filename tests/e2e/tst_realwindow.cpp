@@ -85,6 +85,8 @@ private Q_SLOTS:
     void tabVisitsTheControlsInDesignedOrder();
     void typicalClickFillsThreeByTwoWithDigitsAndSums();
     void wholeJobByKeyboardReadThroughTheScreenReader();
+    void aBlockFromAnotherProgramIsPastedAsItWasCopied_data();
+    void aBlockFromAnotherProgramIsPastedAsItWasCopied();
     void closingTheWindowEndsTheProgramWithExitCodeZero();
     void doubleScaleDoublesTheWindowAndKeepsTheLayout();
 
@@ -216,6 +218,48 @@ void tst_RealWindow::click(const Accessible &target) const
 QString tst_RealWindow::artifact(const QString &name)
 {
     return QStringLiteral(ARTIFACTS_DIR "/") + name;
+}
+
+void tst_RealWindow::aBlockFromAnotherProgramIsPastedAsItWasCopied_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("copied");
+    QTest::addColumn<QStringList>("firstRow");
+    // Offered as UTF-8 text by its X11 name, as simple programs do, or by its
+    // MIME type, as spreadsheets do, which is read as it came when ASCII.
+    const QByteArray numbers("1\t-20\t300\n4\t5\t6\n");
+    const QByteArray cyrillic = QStringLiteral("пять\tшесть\t7\n").toUtf8();
+    const QByteArray quoted("\"a\tb\"\t2\t3\n");
+    for (const QString &type : {QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8")}) {
+        QTest::addRow("numbers, %s", qPrintable(type)) << type << numbers << QStringList{"1", "-20", "300"};
+        QTest::addRow("words in Cyrillic, %s", qPrintable(type))
+            << type << cyrillic << QStringList{QStringLiteral("пять"), QStringLiteral("шесть"), "7"};
+        QTest::addRow("a quoted tab, %s", qPrintable(type)) << type << quoted << QStringList{"a\tb", "2", "3"};
+    }
+}
+
+// The clipboard owned by another program, as when a user copies from a
+// spreadsheet; xclip serves it until the window has taken it.
+void tst_RealWindow::aBlockFromAnotherProgramIsPastedAsItWasCopied()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, copied);
+    QFETCH(QStringList, firstRow);
+    QProcess xclip;
+    xclip.setProcessEnvironment(desktop_->environment());
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                          type, QStringLiteral("-i")});
+    xclip.write(copied);
+    xclip.closeWriteChannel();
+    QVERIFY(xclip.waitForFinished(Timeout));
+    QCOMPARE(xclip.exitCode(), 0);
+
+    const Accessible first = grid(FirstGrid);
+    click(first.cellAt(0, 0));
+    keys({QStringLiteral("ctrl+v")});
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(0, 2).name(), firstRow.at(2), Timeout);
+    for (int column = 0; column < firstRow.size(); ++column)
+        QCOMPARE(first.cellAt(0, column).name(), firstRow.at(column));
 }
 
 void tst_RealWindow::controlsAreAnnouncedByTheirNames()
