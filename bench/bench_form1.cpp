@@ -99,11 +99,6 @@ double millisecondsOf(const std::function<void()> &work)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The program's CPU time for the work, all its threads: what a paste costs
-// the program, apart from the time the program that owns the clipboard takes
-// to hand its text over.
-double cpuMillisecondsOf(const std::function<void()> &work);
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -130,12 +125,6 @@ double cpuMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-double cpuMillisecondsOf(const std::function<void()> &work)
-{
-    const double start = cpuMilliseconds();
-    work();
-    return cpuMilliseconds() - start;
-}
 
 // Whether a paste fetches its text from another program, as a user's does:
 // on X, with xclip there to own the clipboard.
@@ -171,6 +160,18 @@ void offer(const QByteArray &utf8)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (clipboard->ownsClipboard())
         qFatal("the clipboard did not go to xclip");
+}
+
+// What a paste costs: with the text owned by another program, the program's
+// CPU time, all its threads, apart from the time that program takes to hand
+// the text over; else its time.
+double pasteMillisecondsOf(const std::function<void()> &work)
+{
+    if (!clipboardOfAnotherProgram())
+        return millisecondsOf(work);
+    const double start = cpuMilliseconds();
+    work();
+    return cpuMilliseconds() - start;
 }
 
 // Works the real window as a user does: counts, boxes, a click on "Расчет",
@@ -404,7 +405,7 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
 
         offer(QByteArray::fromStdString(pasted));
         window.selectFirstCell();
-        pasteGrowing.push_back(cpuMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        pasteGrowing.push_back(pasteMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         undo.push_back(millisecondsOf([&] { window.command(QStringLiteral("Отменить вставку")); }));
         redo.push_back(millisecondsOf([&] { window.command(QStringLiteral("Повторить вставку")); }));
         window.grid(1)->selectAll();
@@ -414,7 +415,7 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
 
         offer(QByteArray::fromStdString(over));
         window.selectFirstCell();
-        pasteOver.push_back(cpuMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        pasteOver.push_back(pasteMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         QFile::remove(saved);
         save.push_back(window.commandThroughDialog(QStringLiteral("Сохранить как…"), saved));
         open.push_back(window.commandThroughDialog(QStringLiteral("Открыть…"), csv));
@@ -443,7 +444,7 @@ double timePasteOverAnAddend(Window &window, int repetitions)
             qFatal("the sum is stale after Расчет");
         offer(over);
         window.selectFirstCell();
-        paste.push_back(cpuMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
+        paste.push_back(pasteMillisecondsOf([&] { window.command(QStringLiteral("Вставить")); }));
         if (window.grid(3)->accessibleDescription() != StaleSums::note())
             qFatal("the sum is not marked stale after the paste");
     }

@@ -40,7 +40,7 @@ public:
     // The same as StrToInt(Cells(column, row)) and setCells(column, row,
     // IntToStr(value)), without making and parsing texts: what a calculation
     // over a million cells needs.
-    // Inline: a fill writes three million of them.
+    // Inline: a manual sum reads two million of them.
     [[nodiscard]] std::int32_t CellAsInteger(int column, int row) const { return model_->toInt(column, row); }
     void setCellAsInteger(int column, int row, std::int32_t value) { model_->setNumber(column, row, value); }
     // The same for values.size() cells of a column from `top`, at once.
@@ -51,9 +51,7 @@ public:
 
     // All the cells, hidden ones included, for reading a block out of them at once.
     [[nodiscard]] const CellStore &cellStore() const { return model_->cells(); }
-    // The cells of `area` as a block, and the block written back with its
-    // top-left cell at `at`; one repaint for the whole block.
-    [[nodiscard]] CellBlock Block(QRect area) const { return model_->cells().copy(area); }
+    // The block written with its top-left cell at `at`; one repaint for the whole block.
     void setBlock(QPoint at, const CellBlock &block) { model_->setBlock(at, block); }
 
     // A history's hold on the grid: with it, each write to the cells or the
