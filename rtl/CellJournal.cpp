@@ -113,6 +113,38 @@ void CellJournal::close()
     saved_.codes_.shrink_to_fit();
     saved_.wide_.shrink_to_fit();
     dropIfAllEmpty();
+    pack();
+}
+
+std::size_t CellJournal::bytes() const
+{
+    return saved_.bytes() + packed_.capacity() * sizeof(PackedText)
+           + static_cast<std::size_t>(packedChars_.capacity()) * sizeof(QChar);
+}
+
+void CellJournal::pack()
+{
+    qsizetype characters = 0;
+    for (const auto &[key, text] : saved_.texts_)
+        characters += text.size();
+    packed_.reserve(saved_.texts_.size());
+    packedChars_.reserve(characters);
+    for (const auto &[key, text] : saved_.texts_) {
+        packed_.push_back({key, packedChars_.size(), text.size()});
+        packedChars_ += text;
+    }
+    // Swapped out, not cleared: a cleared map keeps its buckets.
+    decltype(saved_.texts_)().swap(saved_.texts_);
+    saved_.textBytes_ = 0;
+}
+
+void CellJournal::unpack()
+{
+    for (const PackedText &text : packed_)
+        saved_.putText(static_cast<int>(text.key >> 32U), static_cast<int>(text.key & 0xffffffffU),
+                       packedChars_.sliced(text.from, text.size));
+    std::vector<PackedText>().swap(packed_);
+    packedChars_ = QString();
 }
 
 void CellJournal::dropIfAllEmpty()
@@ -164,6 +196,7 @@ void CellJournal::exchange(CellStore &store)
 {
     if (box_.isEmpty())
         return;
+    unpack();
     if (keptAllEmpty()) {
         origin_ = box_.topLeft();
         saved_.reserve(box_.width(), box_.height());
@@ -217,4 +250,5 @@ void CellJournal::exchange(CellStore &store)
         }
     }
     dropIfAllEmpty();
+    pack();
 }

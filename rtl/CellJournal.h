@@ -4,6 +4,10 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
 
 // What a store's cells held before a step wrote over them: each cell kept
 // once, when the step first writes it, in the store's own form (a small
@@ -20,17 +24,20 @@ public:
         if (cell == CellStore::npos || saved_.codes_[cell] == CellStore::Unkept)
             keep(store, QRect(column, row, 1, 1));
     }
-    // The step is over: the journal gives back the room it took to grow in.
+    // The step is over: the journal gives back the room it took to grow in,
+    // and lays its texts end to end, so that dropping it frees a few blocks
+    // rather than a block or two a text.
     void close();
 
-    // Whether some kept cell holds another text in the store now.
+    // Whether some kept cell holds another text in the store now; asked
+    // before the journal is closed.
     [[nodiscard]] bool changes(const CellStore &store) const;
     // Swaps each kept cell with the store's.
     void exchange(CellStore &store);
 
     // The smallest rectangle around the kept cells; empty when none is.
     [[nodiscard]] QRect area() const { return box_; }
-    [[nodiscard]] std::size_t bytes() const { return saved_.bytes(); }
+    [[nodiscard]] std::size_t bytes() const;
 
 private:
     // Room for `area` beside what is kept, grown ahead along a column or a row
@@ -44,6 +51,20 @@ private:
     // no byte for them: an empty journal over its area stands for them all.
     void dropIfAllEmpty();
     [[nodiscard]] bool keptAllEmpty() const { return saved_.columns_ == 0 && !box_.isEmpty(); }
+
+    void pack();
+    void unpack();
+
+    // Texts laid end to end, by the saved cell they belong to; while there
+    // are any, the saved cells hold no text of their own.
+    struct PackedText
+    {
+        std::uint64_t key = 0;
+        qsizetype from = 0;
+        qsizetype size = 0;
+    };
+    std::vector<PackedText> packed_;
+    QString packedChars_;
 
     QRect box_;
     // Where the saved cells' (0, 0) lies in the store.

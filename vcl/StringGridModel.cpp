@@ -180,9 +180,10 @@ GridChange StringGridModel::endStep()
         throw std::logic_error("a grid's step ended that never began");
     GridChange change = std::move(*step_);
     step_.reset();
-    change.cells.close();
     // Cells written with what they already held, and a size set back, change nothing.
-    if (!change.cells.changes(store_))
+    if (change.cells.changes(store_))
+        change.cells.close();
+    else
         change.cells = {};
     if (change.size == QSize(columns_, rows_))
         change.size.reset();
