@@ -1,7 +1,11 @@
 #include "rtl/CellStore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,40 @@ QString toQString(QLatin1StringView text)
     return text;
 }
 
+// New memory costs a fault for each page as it is first written, which on a
+// virtual machine costs more than writing the page: a million cells are a
+// quarter of a million faults. Asked for in one call, the kernel makes the
+// pages in one go. Where it cannot, the pages come as they are written.
+void makePages(void *data, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t worthIt = std::size_t{256} * 1024;
+    if (bytes < worthIt)
+        return;
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Room for `size` codes, grown by half again at least, its new pages made at once.
+void makeRoom(std::vector<std::uint8_t> &codes, std::size_t size)
+{
+    if (size <= codes.capacity())
+        return;
+    const std::size_t room = std::max(size, codes.capacity() + codes.capacity() / 2);
+    std::vector<std::uint8_t> grown;
+    grown.reserve(room);
+    makePages(grown.data(), room);
+    grown.assign(codes.begin(), codes.end());
+    codes.swap(grown);
+}
+
 void refuseNegative(int column, int row)
 {
     if (column < 0 || row < 0)
@@ -40,9 +78,12 @@ void CellStore::reserve(int columns, int rows)
     const auto size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
     if (rows == rows_) {
         // Whole new columns go after the old ones.
+        makeRoom(codes_, size);
         codes_.resize(size, blank_);
     } else {
-        std::vector<Code> codes(size, blank_);
+        std::vector<Code> codes;
+        makeRoom(codes, size);
+        codes.resize(size, blank_);
         const auto oldRows = static_cast<std::size_t>(rows_);
         for (std::size_t column = 0; column < static_cast<std::size_t>(columns_); ++column)
             std::copy_n(codes_.begin() + static_cast<std::ptrdiff_t>(column * oldRows), oldRows,

@@ -224,6 +224,7 @@ void tst_CellStore::smallNumbersTakeOneByteAndWideOnesOnlyTheirColumn()
     constexpr std::size_t cells = std::size_t{size} * size;
     constexpr std::size_t overhead = 64 * 1024;
     CellStore store;
+    store.reserve(size, size); // as a grid makes room for what it shows
     std::vector<std::int32_t> column(size);
     for (int x = 0; x < size; ++x) {
         for (int y = 0; y < size; ++y)
