@@ -967,8 +967,7 @@ int main(int argc, char *argv[])
     // For a profiler: the 1000 x 1000 clicks alone, many times over.
     if (arguments.contains(QStringLiteral("--clicks"))) {
         Window window;
-        if (qEnvironmentVariableIsSet("SEQ")) { timeClicks(window, 10, 301); timeClicks(window, Medium, 41); }
-        const Timing large = timeClicks(window, Large, qEnvironmentVariableIsSet("SEQ") ? 7 : 101);
+        const Timing large = timeClicks(window, Large, 101);
         std::printf("fill %.2f x, sum %.2f x the bare loop\n", large.fill / large.bare, large.sum / large.bare);
         return 0;
     }
