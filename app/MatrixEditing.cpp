@@ -404,7 +404,7 @@ void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString 
 }
 
 // A block goes in at the selection's top-left cell and grows the matrices to fit.
-void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, CellBlock block)
+void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block)
 {
     history_->record(QStringLiteral("вставка\nвставку"), [&] {
         const QRect area = block.area(selection.topLeft());

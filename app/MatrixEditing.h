@@ -64,7 +64,7 @@ private:
     void copy();
     void paste();
     void pasteInto(TStringGrid *grid, QRect selection, const QString &text);
-    void pasteInto(TStringGrid *grid, QRect selection, CellBlock block);
+    void pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block);
     void selectAll();
     void takeKeyboardBack();
     void open();

@@ -249,7 +249,7 @@ public:
 
     // As typing a text into the cell and pressing Enter does, until what
     // changed is painted.
-    void typeInto(TStringGrid *grid, int column, int row, const QString &text)
+    static void typeInto(TStringGrid *grid, int column, int row, const QString &text)
     {
         grid->model()->setData(grid->model()->index(row, column), text, Qt::EditRole);
         QCoreApplication::processEvents();
@@ -556,7 +556,7 @@ int fillsProbe()
     }
     window.tick(false, true);
     for (int sum = 0; sum < 5; ++sum) {
-        window.typeInto(window.grid(1), 0, 0, QString::number(100 + sum));
+        Window::typeInto(window.grid(1), 0, 0, QString::number(100 + sum));
         window.click();
     }
     QCoreApplication::processEvents();
@@ -599,7 +599,7 @@ int budgetProbe()
         budget = history->memoryUsed();
         history->setMemoryBudget(budget);
         const double before = cpuMilliseconds();
-        window.typeInto(grid, 2, 2, QString::number(typed));
+        Window::typeInto(grid, 2, 2, QString::number(typed));
         step.push_back(cpuMilliseconds() - before);
     }
     double most = 0;

@@ -3,17 +3,28 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
 
-// One cell lifted out of a store, with what it holds besides its code.
-struct LooseCell
+CellJournal::LooseCell CellJournal::take(CellStore &from, int column, int row)
 {
-    std::uint8_t code = 0;
-    std::int32_t wide = 0;
-    QString text;
-};
+    LooseCell cell;
+    cell.code = from.codes_[from.indexOf(column, row)];
+    if (cell.code == CellStore::Wide)
+        cell.wide = from.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+    if (cell.code == CellStore::Text) {
+        cell.text = from.textAt(column, row);
+        from.dropText(column, row);
+    }
+    return cell;
+}
 
-} // namespace
+void CellJournal::put(CellStore &into, int column, int row, LooseCell cell)
+{
+    into.codes_[into.indexOf(column, row)] = cell.code;
+    if (cell.code == CellStore::Wide)
+        into.wideColumn(column)[static_cast<std::size_t>(row)] = cell.wide;
+    if (cell.code == CellStore::Text)
+        into.putText(column, row, std::move(cell.text));
+}
 
 void CellJournal::keep(const CellStore &store, QRect area)
 {
@@ -163,31 +174,37 @@ bool CellJournal::changes(const CellStore &store) const
         const QRect covered = box_ & QRect(0, 0, store.columns_, store.rows_);
         return !covered.isEmpty() && !store.holdsNothingIn(covered);
     }
-    const int top = box_.top() - origin_.y();
-    for (int column = box_.left(); column <= box_.right(); ++column) {
-        const int mine = column - origin_.x();
-        const CellStore::Code *kept = saved_.codes_.data() + saved_.indexOf(mine, top);
-        const int covered = column < store.columns_ ? std::clamp(store.rows_ - box_.top(), 0, box_.height()) : 0;
-        const CellStore::Code *shown = covered > 0 ? store.codes_.data() + store.indexOf(column, box_.top()) : nullptr;
-        // Branch-free over the codes, which the compiler runs many at a time.
-        unsigned differs = 0;
-        for (int row = 0; row < covered; ++row)
-            differs |= static_cast<unsigned>(kept[row] != CellStore::Unkept) & static_cast<unsigned>(kept[row] != shown[row]);
-        for (int row = covered; row < box_.height(); ++row)
-            differs |= static_cast<unsigned>(kept[row] != CellStore::Unkept && kept[row] != CellStore::Empty);
-        if (differs != 0)
+    for (int column = box_.left(); column <= box_.right(); ++column)
+        if (columnChanges(store, column))
             return true;
-        const bool wide = !saved_.wide_[static_cast<std::size_t>(mine)].empty();
-        if (!wide && saved_.texts_.empty())
-            continue;
-        for (int row = 0; row < covered; ++row) {
-            const int at = box_.top() + row;
-            if (kept[row] == CellStore::Wide && saved_.wide_[static_cast<std::size_t>(mine)][static_cast<std::size_t>(top + row)]
-                                                   != store.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(at)])
-                return true;
-            if (kept[row] == CellStore::Text && saved_.textAt(mine, top + row) != store.textAt(column, at))
-                return true;
-        }
+    return false;
+}
+
+bool CellJournal::columnChanges(const CellStore &store, int column) const
+{
+    const int top = box_.top() - origin_.y();
+    const int mine = column - origin_.x();
+    const CellStore::Code *kept = saved_.codes_.data() + saved_.indexOf(mine, top);
+    const int covered = column < store.columns_ ? std::clamp(store.rows_ - box_.top(), 0, box_.height()) : 0;
+    const CellStore::Code *shown = covered > 0 ? store.codes_.data() + store.indexOf(column, box_.top()) : nullptr;
+    // Branch-free over the codes, which the compiler runs many at a time.
+    unsigned differs = 0;
+    for (int row = 0; row < covered; ++row)
+        differs |= static_cast<unsigned>(kept[row] != CellStore::Unkept) & static_cast<unsigned>(kept[row] != shown[row]);
+    for (int row = covered; row < box_.height(); ++row)
+        differs |= static_cast<unsigned>(kept[row] != CellStore::Unkept && kept[row] != CellStore::Empty);
+    if (differs != 0)
+        return true;
+    const auto &keptWide = saved_.wide_[static_cast<std::size_t>(mine)];
+    for (int row = 0; row < covered; ++row) {
+        const int at = box_.top() + row;
+        const int keptRow = top + row;
+        if (kept[row] == CellStore::Wide
+            && keptWide[static_cast<std::size_t>(keptRow)]
+                   != store.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(at)])
+            return true;
+        if (kept[row] == CellStore::Text && saved_.textAt(mine, keptRow) != store.textAt(column, at))
+            return true;
     }
     return false;
 }
@@ -203,52 +220,37 @@ void CellJournal::exchange(CellStore &store)
         std::fill(saved_.codes_.begin(), saved_.codes_.end(), CellStore::Empty);
     }
     store.reserve(box_.right() + 1, box_.bottom() + 1);
-    const int top = box_.top() - origin_.y();
-    const auto take = [](CellStore &from, int column, int row) {
-        LooseCell cell;
-        cell.code = from.codes_[from.indexOf(column, row)];
-        if (cell.code == CellStore::Wide)
-            cell.wide = from.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
-        if (cell.code == CellStore::Text) {
-            cell.text = from.textAt(column, row);
-            from.dropText(column, row);
-        }
-        return cell;
-    };
-    const auto put = [](CellStore &into, int column, int row, LooseCell cell) {
-        into.codes_[into.indexOf(column, row)] = cell.code;
-        if (cell.code == CellStore::Wide)
-            into.wideColumn(column)[static_cast<std::size_t>(row)] = cell.wide;
-        if (cell.code == CellStore::Text)
-            into.putText(column, row, std::move(cell.text));
-    };
     const bool texts = !saved_.texts_.empty() || !store.texts_.empty();
-    for (int column = box_.left(); column <= box_.right(); ++column) {
-        const int mine = column - origin_.x();
-        CellStore::Code *kept = saved_.codes_.data() + saved_.indexOf(mine, top);
-        CellStore::Code *shown = store.codes_.data() + store.indexOf(column, box_.top());
-        // Wide values go along with their codes, both sides having room for them.
-        std::int32_t *keptWide = nullptr;
-        std::int32_t *shownWide = nullptr;
-        if (!saved_.wide_[static_cast<std::size_t>(mine)].empty()
-            || !store.wide_[static_cast<std::size_t>(column)].empty()) {
-            keptWide = saved_.wideColumn(mine).data() + top;
-            shownWide = store.wideColumn(column).data() + box_.top();
-        }
-        for (int row = 0; row < box_.height(); ++row) {
-            if (kept[row] == CellStore::Unkept)
-                continue;
-            if (texts && (kept[row] == CellStore::Text || shown[row] == CellStore::Text)) {
-                LooseCell was = take(saved_, mine, top + row);
-                put(saved_, mine, top + row, take(store, column, box_.top() + row));
-                put(store, column, box_.top() + row, std::move(was));
-                continue;
-            }
-            std::swap(kept[row], shown[row]);
-            if (keptWide != nullptr)
-                std::swap(keptWide[row], shownWide[row]);
-        }
-    }
+    for (int column = box_.left(); column <= box_.right(); ++column)
+        exchangeColumn(store, column, texts);
     dropIfAllEmpty();
     pack();
+}
+
+void CellJournal::exchangeColumn(CellStore &store, int column, bool texts)
+{
+    const int top = box_.top() - origin_.y();
+    const int mine = column - origin_.x();
+    CellStore::Code *kept = saved_.codes_.data() + saved_.indexOf(mine, top);
+    CellStore::Code *shown = store.codes_.data() + store.indexOf(column, box_.top());
+    // Wide values go along with their codes, both sides having room for them.
+    std::int32_t *keptWide = nullptr;
+    std::int32_t *shownWide = nullptr;
+    if (!saved_.wide_[static_cast<std::size_t>(mine)].empty() || !store.wide_[static_cast<std::size_t>(column)].empty()) {
+        keptWide = saved_.wideColumn(mine).data() + top;
+        shownWide = store.wideColumn(column).data() + box_.top();
+    }
+    for (int row = 0; row < box_.height(); ++row) {
+        if (kept[row] == CellStore::Unkept)
+            continue;
+        if (texts && (kept[row] == CellStore::Text || shown[row] == CellStore::Text)) {
+            LooseCell was = take(saved_, mine, top + row);
+            put(saved_, mine, top + row, take(store, column, box_.top() + row));
+            put(store, column, box_.top() + row, std::move(was));
+            continue;
+        }
+        std::swap(kept[row], shown[row]);
+        if (keptWide != nullptr)
+            std::swap(keptWide[row], shownWide[row]);
+    }
 }

@@ -44,7 +44,7 @@ private:
     // so that writing cell by cell does not move the journal each time; to the
     // right at once as far as the store reaches, as a fill writes column by column.
     void makeRoom(QRect area, const CellStore &store);
-    void relocate(QRect room);
+    void relocate(QRect to);
     [[nodiscard]] QRect room() const { return {origin_, QSize(saved_.columns_, saved_.rows_)}; }
     void keepNew(const CellStore &store, QRect area);
     // A step that wrote only over empty cells, as a paste into new rows, keeps
@@ -54,6 +54,18 @@ private:
 
     void pack();
     void unpack();
+    [[nodiscard]] bool columnChanges(const CellStore &store, int column) const;
+    void exchangeColumn(CellStore &store, int column, bool texts);
+
+    // One cell lifted out of a store, with what it holds besides its code.
+    struct LooseCell
+    {
+        std::uint8_t code = 0;
+        std::int32_t wide = 0;
+        QString text;
+    };
+    [[nodiscard]] static LooseCell take(CellStore &from, int column, int row);
+    static void put(CellStore &into, int column, int row, LooseCell cell);
 
     // Texts laid end to end, by the saved cell they belong to; while there
     // are any, the saved cells hold no text of their own.

@@ -31,17 +31,19 @@ QString toQString(QLatin1StringView text)
 // virtual machine costs more than writing the page: a million cells are a
 // quarter of a million faults. Asked for in one call, the kernel makes the
 // pages in one go. Where it cannot, the pages come as they are written.
-void makePages(void *data, std::size_t bytes)
+void makePages(std::uint8_t *data, std::size_t bytes)
 {
 #if defined(MADV_POPULATE_WRITE)
     constexpr std::size_t worthIt = std::size_t{256} * 1024;
     if (bytes < worthIt)
         return;
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // Whole pages only: the first from the next page start, by pointer arithmetic.
+    const std::size_t intoPage = reinterpret_cast<std::uintptr_t>(data) % page;
+    const std::size_t skip = intoPage == 0 ? 0 : page - intoPage;
+    if (bytes <= skip + page)
+        return;
+    madvise(data + skip, (bytes - skip) / page * page, MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)bytes;
@@ -198,8 +200,7 @@ void CellStore::setNumbers(int column, int top, std::span<const std::int32_t> va
     }
     if (allSmall)
         return;
-    std::vector<std::int32_t> &wide = wideColumn(column);
-    std::copy(values.begin(), values.end(), wide.begin() + top);
+    std::copy(values.begin(), values.end(), wideColumn(column).begin() + top);
 }
 
 std::int32_t CellStore::parseText(int column, int row) const
@@ -230,7 +231,8 @@ CellBlock CellStore::copy(QRect area) const
         const int toColumn = column - area.left();
         const int toTop = covered.top() - area.top();
         const auto from = static_cast<std::ptrdiff_t>(indexOf(column, covered.top()));
-        std::copy_n(codes_.begin() + from, covered.height(), to.codes_.begin() + to.indexOf(toColumn, toTop));
+        std::copy_n(codes_.begin() + from, covered.height(),
+                    to.codes_.begin() + static_cast<std::ptrdiff_t>(to.indexOf(toColumn, toTop)));
         if (const auto &wide = wide_[static_cast<std::size_t>(column)]; !wide.empty())
             std::copy_n(wide.begin() + covered.top(), covered.height(), to.wideColumn(toColumn).begin() + toTop);
         if (texts_.empty())
@@ -280,7 +282,7 @@ void CellStore::paste(QPoint at, const CellBlock &block)
 
 std::size_t CellStore::bytes() const
 {
-    return sizeof(CellStore) + codes_.capacity() * sizeof(Code) + wide_.capacity() * sizeof(wide_.front())
+    return sizeof(CellStore) + codes_.capacity() * sizeof(Code) + wide_.capacity() * sizeof(std::vector<std::int32_t>)
            + wideColumns_ * static_cast<std::size_t>(rows_) * sizeof(std::int32_t) + textBytes_;
 }
 

@@ -461,7 +461,7 @@ void tst_MatrixEditing::theMenuKeepsWhatIsBeingTyped()
 void tst_MatrixEditing::theOldestStepsGoPastTheMemoryBudget()
 {
     constexpr std::size_t cells = std::size_t{1000} * 1000;
-    constexpr std::size_t overhead = 64 * 1024;
+    constexpr std::size_t overhead = std::size_t{64} * 1024;
     auto *history = form_->findChild<WindowHistory *>();
     QVERIFY(history != nullptr);
     history->setMemoryBudget(cells + cells / 2);

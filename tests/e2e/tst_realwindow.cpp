@@ -222,7 +222,7 @@ QString tst_RealWindow::artifact(const QString &name)
 
 void tst_RealWindow::aBlockFromAnotherProgramIsPastedAsItWasCopied_data()
 {
-    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("offeredAs");
     QTest::addColumn<QByteArray>("copied");
     QTest::addColumn<QStringList>("firstRow");
     // Offered as UTF-8 text by its X11 name, as simple programs do, or by its
@@ -230,11 +230,11 @@ void tst_RealWindow::aBlockFromAnotherProgramIsPastedAsItWasCopied_data()
     const QByteArray numbers("1\t-20\t300\n4\t5\t6\n");
     const QByteArray cyrillic = QStringLiteral("пять\tшесть\t7\n").toUtf8();
     const QByteArray quoted("\"a\tb\"\t2\t3\n");
-    for (const QString &type : {QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8")}) {
-        QTest::addRow("numbers, %s", qPrintable(type)) << type << numbers << QStringList{"1", "-20", "300"};
-        QTest::addRow("words in Cyrillic, %s", qPrintable(type))
-            << type << cyrillic << QStringList{QStringLiteral("пять"), QStringLiteral("шесть"), "7"};
-        QTest::addRow("a quoted tab, %s", qPrintable(type)) << type << quoted << QStringList{"a\tb", "2", "3"};
+    for (const QString &offeredAs : {QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8")}) {
+        QTest::addRow("numbers, %s", qPrintable(offeredAs)) << offeredAs << numbers << QStringList{"1", "-20", "300"};
+        QTest::addRow("words in Cyrillic, %s", qPrintable(offeredAs))
+            << offeredAs << cyrillic << QStringList{QStringLiteral("пять"), QStringLiteral("шесть"), "7"};
+        QTest::addRow("a quoted tab, %s", qPrintable(offeredAs)) << offeredAs << quoted << QStringList{"a\tb", "2", "3"};
     }
 }
 
@@ -242,13 +242,13 @@ void tst_RealWindow::aBlockFromAnotherProgramIsPastedAsItWasCopied_data()
 // spreadsheet; xclip serves it until the window has taken it.
 void tst_RealWindow::aBlockFromAnotherProgramIsPastedAsItWasCopied()
 {
-    QFETCH(QString, type);
+    QFETCH(QString, offeredAs);
     QFETCH(QByteArray, copied);
     QFETCH(QStringList, firstRow);
     QProcess xclip;
     xclip.setProcessEnvironment(desktop_->environment());
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                          type, QStringLiteral("-i")});
+                                          offeredAs, QStringLiteral("-i")});
     xclip.write(copied);
     xclip.closeWriteChannel();
     QVERIFY(xclip.waitForFinished(Timeout));

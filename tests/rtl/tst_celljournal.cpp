@@ -146,7 +146,7 @@ void tst_CellJournal::aFillKeepsOneByteACell()
         digits.assign(size, 3);
     }
     journal.close();
-    QVERIFY2(journal.bytes() <= std::size_t{size} * size + 32 * 1024, QByteArray::number(journal.bytes()).constData());
+    QVERIFY2(journal.bytes() <= std::size_t{size} * size + std::size_t{32} * 1024, QByteArray::number(journal.bytes()).constData());
     journal.exchange(store);
     QCOMPARE(store.text(999, 999), QString());
     journal.exchange(store);

@@ -222,7 +222,7 @@ void tst_CellStore::smallNumbersTakeOneByteAndWideOnesOnlyTheirColumn()
 {
     constexpr int size = 1000;
     constexpr std::size_t cells = std::size_t{size} * size;
-    constexpr std::size_t overhead = 64 * 1024;
+    constexpr std::size_t overhead = std::size_t{64} * 1024;
     CellStore store;
     store.reserve(size, size); // as a grid makes room for what it shows
     std::vector<std::int32_t> column(size);
