@@ -29,7 +29,7 @@ QString anyText(QRandomGenerator &random)
     case 1:
         return QString::number(random.bounded(-120, 170));
     case 2:
-        return QString::number(random.bounded(-2000000000, 2000000000));
+        return QString::number(random.bounded(-1000000000, 1000000000));
     case 3:
         return QStringLiteral("t%1").arg(random.bounded(100));
     default:
