@@ -24,6 +24,16 @@ namespace {
 constexpr int Limit = 8;
 constexpr std::array<const char *, 3> Names = {"m.csv", "m.tsv", "m.txt"};
 
+// Every cell of the block's area holds the same text in both stores.
+bool sameCells(const CellStore &cells, const CellBlock &block)
+{
+    for (int column = 0; column < block.columns; ++column)
+        for (int row = 0; row < block.rows; ++row)
+            if (cells.text(column, row) != block.cells.text(column, row))
+                return false;
+    return true;
+}
+
 void readsWithinItsLimits(const QString &text)
 {
     const DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), Limit, Limit);
@@ -39,7 +49,7 @@ void readsWithinItsLimits(const QString &text)
         const QLatin1StringView bytes(latin1);
         const DelimitedText::Parsed same = DelimitedText::parse(bytes, DelimitedText::detect(bytes, u'\t'), Limit, Limit);
         if (same.tooLarge != parsed.tooLarge || same.block.columns != block.columns || same.block.rows != block.rows
-            || !same.block.cells.holds({}, block))
+            || !sameCells(same.block.cells, block))
             std::abort();
     }
 }
@@ -86,7 +96,7 @@ void savedCellsOpenTheSame(const CellBlock &block)
             const bool nothing = again.rows == 0 && block.rows == 1 && block.columns == 1
                                  && block.cells.text(0, 0).isEmpty();
             if (!nothing
-                && (again.columns != block.columns || again.rows != block.rows || !again.cells.holds({}, block)))
+                && (again.columns != block.columns || again.rows != block.rows || !sameCells(again.cells, block)))
                 std::abort();
         } catch (...) {
             std::abort();
