@@ -5,6 +5,7 @@
 #include "app/WindowHistory.h"
 #include "rtl/DelimitedText.h"
 #include "rtl/Exceptions.h"
+#include "rtl/IntConversion.h"
 #include "rtl/MatrixFile.h"
 #include "vcl/TApplication.h"
 #include "vcl/TEdit.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <type_traits>
 
 namespace {
 
@@ -57,6 +59,20 @@ CellBlock filled(QSize size, const QString &text)
     return block;
 }
 
+// Numbers as another program displayed them ("−5", "1 234" with a no-break
+// space) become the plain numbers they show; any other text stays as it came.
+void readDisplayedIntegers(CellBlock &block)
+{
+    for (int column = 0; column < block.columns; ++column) {
+        for (int row = 0; row < block.rows; ++row) {
+            if (block.cells.number(column, row) || block.cells.isEmpty(column, row))
+                continue;
+            if (const auto value = displayedInteger(block.cells.text(column, row)))
+                block.cells.setNumber(column, row, *value);
+        }
+    }
+}
+
 // A text to paste as the block it reads as; a single value fills the whole selection.
 template <class View>
 CellBlock blockToPaste(View text, QRect selection)
@@ -67,6 +83,11 @@ CellBlock blockToPaste(View text, QRect selection)
         throw Exception(QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше %1 столбцов "
                                        "и %1 строк")
                             .arg(MaxCount));
+    // ASCII holds none of those forms: a million plain numbers are not looked at again.
+    if constexpr (std::is_same_v<View, QStringView>) {
+        if (holdsDisplayedForms(text))
+            readDisplayedIntegers(parsed.block);
+    }
     if (parsed.block.columns == 1 && parsed.block.rows == 1)
         return filled(selection.size(), parsed.block.cells.text(0, 0));
     return std::move(parsed.block);

@@ -65,7 +65,7 @@ void StaleSums::Reading::markChanged(int addend, int column, int top, int rows, 
     if (which == nullptr)
         return;
     for (int row = 0; row < rows; ++row)
-        if (which[top + row] != 0 && !now.sameCell(column, top + row, kept.cells))
+        if (which[top + row] != 0 && !now.sameValue(column, top + row, kept.cells))
             marks[row] = 1;
 }
 

@@ -18,7 +18,8 @@ class TStringGrid;
 // Which sums in the sum grid no longer add up the addends shown beside them.
 // Each Расчет leaves a reading: the sum cells it wrote and the addends it read
 // for them. A sum is current while the last Расчет wrote it and both addends
-// at its place still hold what that Расчет read; any other text in the sum
+// at its place still read as the numbers that Расчет read ("05" as "5");
+// any other text in the sum
 // grid is stale. An empty cell passes for no sum and is never stale.
 //
 // No path that changes a cell marks anything: staleness is worked out from
@@ -47,7 +48,8 @@ public:
         [[nodiscard]] bool wrote(int column, int row) const;
         // Before `area` of an addend (0 or 1) is written over.
         void keep(int addend, QRect area, const CellStore &now);
-        // Sets marks[i] to 1 where the addend's cell (column, top + i) no longer holds what was read.
+        // Sets marks[i] to 1 where the addend's cell (column, top + i) no
+        // longer reads as the number that was read ("05" for "5" still does).
         void markChanged(int addend, int column, int top, int rows, const CellStore &now, std::uint8_t *marks) const;
         [[nodiscard]] bool unchanged(const CellStore &first, const CellStore &second) const;
         [[nodiscard]] std::size_t bytes() const;

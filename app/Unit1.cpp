@@ -16,6 +16,9 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,8 +66,13 @@ TForm1::TForm1(QWidget *owner)
     staleSums_ = new StaleSums({ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, this);
     window_ = {{ui->StringGrid1, ui->StringGrid2, ui->StringGrid3}, ui->Edit1, ui->Edit2, staleSums_};
     history_ = new WindowHistory(window_, this);
-    // A click is one step of the history, also when a refused number cuts it short.
+    // A click is one step of the history, also when a refused number cuts it
+    // short. What is still being typed into a cell is a step of its own before
+    // it, however the button is pressed: a screen reader's or voice control's
+    // press leaves the editor open, and the click must read what is shown.
     BindEvents({{QStringLiteral("Button1Click"), [this](QObject *Sender) {
+                     for (auto *grid : {ui->StringGrid1, ui->StringGrid2})
+                         grid->commitEdit();
                      history_->record(QStringLiteral("расчет"), [&] { Button1Click(Sender); });
                  }}});
 
@@ -80,12 +88,7 @@ TForm1::TForm1(QWidget *owner)
         connect(edit, &QLineEdit::returnPressed, ui->Button1, &QAbstractButton::click);
     auto *calculate = new QShortcut(this);
     calculate->setKeys({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    connect(calculate, &QShortcut::activated, this, [this] {
-        // What is being typed into a cell counts.
-        for (auto *grid : {ui->StringGrid1, ui->StringGrid2})
-            grid->commitEdit();
-        ui->Button1->click();
-    });
+    connect(calculate, &QShortcut::activated, ui->Button1, &QAbstractButton::click);
 }
 
 TForm1::~TForm1() = default;
@@ -158,25 +161,37 @@ void TForm1::fillRandomly(int columns, int rows)
 // The addend grids are only read; a column's sums are written before the next
 // column is read, and a refused cell leaves the sums before it on screen. Only
 // those are sums of these addends: the ones after it are the last Расчет's.
+// A sum is exact: two 32-bit addends can add up past 32 bits, and such a sum
+// is written as its decimal text.
 void TForm1::sumTyped(int columns, int rows)
 {
     const GridUpdate update({ui->StringGrid3});
     std::vector<std::int32_t> sums;
     sums.reserve(static_cast<std::size_t>(std::max(rows, 0)));
+    std::vector<std::pair<int, std::int64_t>> wide;
+    const auto writeColumn = [&](int column) {
+        ui->StringGrid3->setColumnAsIntegers(column, 0, sums);
+        for (const auto &[at, sum] : wide)
+            ui->StringGrid3->setCells(column, at, QString::number(sum));
+    };
     int column = 0;
     int row = 0;
     try {
         for (column = 0; column < columns; ++column) {
             sums.clear();
+            wide.clear();
             for (row = 0; row < rows; ++row) {
                 // The first grid is read first.
-                const std::int32_t first = readCell(ui->StringGrid1, column, row);
-                sums.push_back(wrappingAdd(first, readCell(ui->StringGrid2, column, row)));
+                const std::int64_t first = readCell(ui->StringGrid1, column, row);
+                const std::int64_t sum = first + readCell(ui->StringGrid2, column, row);
+                if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max())
+                    wide.emplace_back(row, sum);
+                sums.push_back(static_cast<std::int32_t>(sum));
             }
-            ui->StringGrid3->setColumnAsIntegers(column, 0, sums);
+            writeColumn(column);
         }
     } catch (const EConvertError &) {
-        ui->StringGrid3->setColumnAsIntegers(column, 0, sums);
+        writeColumn(column);
         staleSums_->calculated(QRegion(0, 0, column, rows) + QRegion(column, 0, 1, row));
         throw;
     }

@@ -295,6 +295,19 @@ bool CellStore::sameCell(int column, int row, const CellStore &other) const
     return number(column, row) == other.number(column, row) && (code == Empty) == (theirs == Empty);
 }
 
+bool CellStore::sameValue(int column, int row, const CellStore &other) const
+{
+    if (sameCell(column, row, other))
+        return true;
+    const auto valueOf = [column, row](const CellStore &store) {
+        if (const auto value = store.number(column, row))
+            return value;
+        return store.codeAt(column, row) == Text ? readInteger(store.textAt(column, row)) : std::nullopt;
+    };
+    const auto value = valueOf(*this);
+    return value && value == valueOf(other);
+}
+
 void CellStore::unmarkEmpty(int column, int top, int rows, std::uint8_t *marks) const
 {
     const int covered = column >= 0 && column < columns_ ? std::clamp(rows_ - top, 0, rows) : 0;

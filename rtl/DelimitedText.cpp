@@ -29,6 +29,18 @@ constexpr QLatin1StringView SepHint("sep=");
     return c == u'\n' || c == u'\r';
 }
 
+// "sep=" at the start of the text, in any case, as spreadsheets take it.
+template <class View>
+[[nodiscard]] bool isSepHint(View text)
+{
+    if (text.size() < SepHint.size())
+        return false;
+    for (qsizetype i = 0; i < SepHint.size(); ++i)
+        if (QChar(text[i]).toLower() != QChar(SepHint[i]))
+            return false;
+    return true;
+}
+
 // How much of the text the line end at `i` takes: CR LF is one line end.
 template <class View>
 [[nodiscard]] qsizetype lineEndLength(View text, qsizetype i)
@@ -334,23 +346,154 @@ template <class View>
     return any;
 }
 
-// "sep=X" alone on the first line: the separator, and where the cells start.
+// "sep=X" alone on the first line, in any case and with spaces after it: the
+// separator, and where the cells start.
 template <class View>
 [[nodiscard]] std::optional<Format> separatorHint(View text, qsizetype from)
 {
     const qsizetype at = from + SepHint.size();
-    if (text.size() <= at || text.sliced(from, SepHint.size()) != SepHint)
+    if (text.size() <= at || !isSepHint(text.sliced(from)))
         return std::nullopt;
     const QChar separator = text[at];
     // What could start a field, a number or a line parts no fields.
     if (separator == Quote || separator == u'-' || separator.isDigit() || isLineEnd(separator))
         return std::nullopt;
     qsizetype next = at + 1;
+    while (next < text.size() && QChar(text[next]) == u' ')
+        ++next;
     if (next < text.size() && !isLineEnd(text[next]))
         return std::nullopt;
     if (next < text.size())
         next += lineEndLength(text, next);
     return Format{separator, false, next};
+}
+
+// Whether a quote stands inside an unquoted field when the text is read with
+// `separator`: where it does, the reader would take quoted text apart, so a
+// separator under which every quote opens or closes a field reads it better.
+template <class View>
+[[nodiscard]] bool hasStrayQuote(View text, QChar separator)
+{
+    bool fieldStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == separator || isLineEnd(c)) {
+            fieldStart = true;
+            continue;
+        }
+        if (c == Quote) {
+            if (!fieldStart)
+                return true;
+            // As readQuoted() reads it: to the closing quote, doubled ones inside.
+            for (++i; i < text.size() && !(QChar(text[i]) == Quote && !(i + 1 < text.size() && QChar(text[i + 1]) == Quote)); ++i)
+                i += QChar(text[i]) == Quote ? 1 : 0;
+        }
+        fieldStart = false;
+    }
+    return false;
+}
+
+// One number with a comma in it, as a spreadsheet shows it: a decimal comma
+// ("1,5", "-0,25") or commas between groups of three digits ("1,000").
+template <class View>
+[[nodiscard]] bool isCommaNumber(View token)
+{
+    qsizetype i = QChar(token.front()) == u'-' ? 1 : 0;
+    std::vector<qsizetype> runs; // the lengths of the digit runs between the commas
+    qsizetype run = 0;
+    for (; i < token.size(); ++i) {
+        const QChar c = token[i];
+        if (c == u',') {
+            runs.push_back(run);
+            run = 0;
+        } else if (c.unicode() >= u'0' && c.unicode() <= u'9') {
+            ++run;
+        } else {
+            return false;
+        }
+    }
+    runs.push_back(run);
+    if (runs.size() < 2 || std::find(runs.begin(), runs.end(), 0) != runs.end())
+        return false;
+    if (runs.size() == 2)
+        return true; // "1,5" and "1,000" alike
+    return runs.front() <= 3 && std::all_of(runs.begin() + 1, runs.end(), [](qsizetype digits) { return digits == 3; });
+}
+
+// Every line that holds anything holds only numbers with a comma in them,
+// apart by spaces: whether some line holds two or more, when so.
+template <class View>
+[[nodiscard]] std::optional<bool> commaNumbersApart(View text)
+{
+    bool any = false;
+    bool spaced = true;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        int numbers = 0;
+        for (;;) {
+            while (i < text.size() && QChar(text[i]) == u' ')
+                ++i;
+            if (i == text.size() || isLineEnd(text[i]))
+                break;
+            const qsizetype from = i;
+            while (i < text.size() && QChar(text[i]) != u' ' && !isLineEnd(text[i]))
+                ++i;
+            if (!isCommaNumber(text.sliced(from, i - from)))
+                return std::nullopt;
+            ++numbers;
+        }
+        if (numbers > 0) {
+            any = true;
+            spaced = spaced && numbers > 1;
+        }
+        i += i < text.size() ? lineEndLength(text, i) : 1;
+    }
+    if (!any)
+        return std::nullopt;
+    return spaced;
+}
+
+// The separator by the counts of fields, without a hint: see detect().
+template <class View>
+QChar separatorOf(View body, QChar preferred)
+{
+    // Most texts hold one separator or none, found by a quick look for each.
+    std::vector<char16_t> present;
+    if (holds(body, preferred.unicode()))
+        present.push_back(preferred.unicode());
+    std::copy_if(Separators.begin(), Separators.end(), std::back_inserter(present),
+                 [&](char16_t c) { return c != preferred.unicode() && holds(body, c); });
+    if (present.empty())
+        return preferred;
+    if (present.size() == 1)
+        return present.front();
+    // Several: the first, in that order, that gives every line as many
+    // fields and reads every quote as a quote; else the first that gives
+    // every line as many fields; else the one that gives the most lines one count.
+    std::vector<std::map<int, qsizetype>> counts;
+    counts.reserve(present.size());
+    for (const char16_t c : present)
+        counts.push_back(fieldCounts(body, c));
+    const auto even = [](const std::map<int, qsizetype> &lines) { return lines.size() == 1 && lines.begin()->first > 1; };
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (even(counts[i]) && !hasStrayQuote(body, present[i]))
+            return present[i];
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (even(counts[i]))
+            return present[i];
+    char16_t best = present.front();
+    qsizetype bestAgreeing = -1;
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        qsizetype agreeing = 0;
+        for (const auto &[fields, lines] : counts[i])
+            if (fields > 1)
+                agreeing = std::max(agreeing, lines);
+        if (agreeing > bestAgreeing) {
+            best = present[i];
+            bestAgreeing = agreeing;
+        }
+    }
+    return best;
 }
 
 template <class View>
@@ -360,34 +503,17 @@ Format detectIn(View text, QChar preferred)
     if (const auto hinted = separatorHint(text, start))
         return *hinted;
     const View body = text.sliced(start);
-    // Most texts hold one separator or none, found by a quick look for each.
-    std::vector<char16_t> present;
-    if (holds(body, preferred.unicode()))
-        present.push_back(preferred.unicode());
-    std::copy_if(Separators.begin(), Separators.end(), std::back_inserter(present),
-                 [&](char16_t c) { return c != preferred.unicode() && holds(body, c); });
-    if (present.empty())
-        return {preferred, isSpacedNumbers(body), start};
-    if (present.size() == 1)
-        return {present.front(), false, start};
-    // Several: the first, in that order, that gives every line as many
-    // fields; else the one that gives the most lines one count.
-    char16_t best = present.front();
-    qsizetype bestAgreeing = -1;
-    for (const char16_t c : present) {
-        const std::map<int, qsizetype> counts = fieldCounts(body, c);
-        if (counts.size() == 1 && counts.begin()->first > 1)
-            return {c, false, start};
-        qsizetype agreeing = 0;
-        for (const auto &[fields, lines] : counts)
-            if (fields > 1)
-                agreeing = std::max(agreeing, lines);
-        if (agreeing > bestAgreeing) {
-            best = c;
-            bestAgreeing = agreeing;
-        }
+    const QChar separator = separatorOf(body, preferred);
+    if (separator == u',' && preferred != u',') {
+        // Outside a .csv a comma between digits may be a decimal comma or a
+        // thousands' one, as spreadsheets show numbers: lines of nothing but
+        // such numbers are never taken apart at their commas.
+        if (const auto spaced = commaNumbersApart(body))
+            return {preferred, *spaced, start};
     }
-    return {best, false, start};
+    if (separator == preferred && !holds(body, preferred.unicode()))
+        return {preferred, isSpacedNumbers(body), start};
+    return {separator, false, start};
 }
 
 // A guess at the block's shape from its first line: the line's fields, and as
@@ -494,7 +620,7 @@ QByteArray write(const CellStore &cells, QRect area, char separator, std::string
             // At the very start, a mark would be taken for the text's
             // byte-order mark, "sep=" for a separator hint; in a single
             // column, spaces for the parting of numbers.
-            const bool needsQuotes = (text.isEmpty() && (field.startsWith(ByteOrderMark) || field.startsWith(SepHint)))
+            const bool needsQuotes = (text.isEmpty() && (field.startsWith(ByteOrderMark) || isSepHint(QStringView(field))))
                                      || (area.width() == 1 && field.contains(u' '))
                                      || std::any_of(field.begin(), field.end(), [](QChar c) {
                                             return c == u'\t' || c == u',' || c == u';' || c == Quote || isLineEnd(c);

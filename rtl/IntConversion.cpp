@@ -2,6 +2,7 @@
 
 #include "rtl/Exceptions.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -76,6 +77,64 @@ namespace {
 }
 
 } // namespace
+
+namespace {
+
+[[nodiscard]] bool isDisplayedMinus(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x2212 || u == 0x2012 || u == 0x2013 || u == 0xFE63 || u == 0xFF0D;
+}
+
+[[nodiscard]] bool isGroupSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x00A0 || u == 0x202F || u == 0x2009;
+}
+
+} // namespace
+
+bool holdsDisplayedForms(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isDisplayedMinus(c) || isGroupSpace(c); });
+}
+
+std::optional<std::int32_t> displayedInteger(QStringView text)
+{
+    // "-2147483648" grouped takes 14 characters.
+    constexpr qsizetype longest = 14;
+    if (text.isEmpty() || text.size() > longest)
+        return std::nullopt;
+    QString plain;
+    qsizetype i = 0;
+    if (text.front() == u'-' || isDisplayedMinus(text.front())) {
+        plain += u'-';
+        ++i;
+    }
+    // Groups of three digits after the first, one group space before each.
+    qsizetype group = 0;
+    bool grouped = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isGroupSpace(c)) {
+            if (group == 0 || group > 3 || (grouped && group != 3))
+                return std::nullopt;
+            grouped = true;
+            group = 0;
+            continue;
+        }
+        plain += c;
+        ++group;
+    }
+    if (grouped && group != 3)
+        return std::nullopt;
+    return plainDecimal(QStringView(plain));
+}
+
+std::optional<std::int32_t> readInteger(const QString &text)
+{
+    return parse(text);
+}
 
 std::int32_t StrToInt(const QString &text)
 {

@@ -13,6 +13,16 @@
 // Throws EConvertError "'<text>' is not a valid integer value" otherwise; a
 // text past 200 characters is named by those and "…".
 [[nodiscard]] std::int32_t StrToInt(const QString &text);
+// The value StrToInt reads, or nothing where it would throw.
+[[nodiscard]] std::optional<std::int32_t> readInteger(const QString &text);
+
+// A whole number as spreadsheets and web pages display one, read where it is
+// one: a dash for its minus sign (U+2212, U+2012, U+2013, U+FE63, U+FF0D) and
+// a no-break, narrow no-break or thin space between groups of three digits
+// ("−1 234 567"). Nothing where the text, so read, is no plain decimal number.
+[[nodiscard]] std::optional<std::int32_t> displayedInteger(QStringView text);
+// Whether a text holds any of the characters displayedInteger() reads.
+[[nodiscard]] bool holdsDisplayedForms(QStringView text);
 
 // Plain decimal: digits, a leading "-" when negative, no padding or grouping.
 [[nodiscard]] QString IntToStr(std::int32_t value);
@@ -50,10 +60,4 @@ template <class View>
     }
     return plainDecimal(negative, text.size() - first, first < text.size() && QChar(text.at(first)) == u'0',
                         magnitude);
-}
-
-// Sum in 32-bit two's complement: wraps around instead of overflowing.
-[[nodiscard]] constexpr std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) noexcept
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }

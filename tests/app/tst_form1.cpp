@@ -10,6 +10,7 @@
 #include "vcl/TLabel.h"
 #include "vcl/TStringGrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -84,6 +85,7 @@ private slots:
     void nextClickAfterAnErrorRunsAfresh();
 
     void ctrlEnterCommitsTheCellBeingTypedAndCalculates();
+    void anAccessiblePressKeepsTheCellBeingTypedAsAStepOfItsOwn();
     void enterInACountFieldCalculates_data();
     void enterInACountFieldCalculates();
     void refusedCellIsShownWithTheKeyboardInItAfterTheBox_data();
@@ -322,8 +324,11 @@ void tst_Form1::manualEntryShowsTheSum_data()
     QTest::newRow("dollar hex") << "$A" << "0" << "10";
     QTest::newRow("minus zero") << "-0" << "5" << "5";
     QTest::newRow("negative result") << "-12" << "0x2" << "-10";
-    QTest::newRow("wraps past the largest") << "2147483647" << "1" << "-2147483648";
-    QTest::newRow("wraps past the smallest") << "-2147483648" << "-1" << "2147483647";
+    // Exact, past 32 bits as well.
+    QTest::newRow("past the largest") << "2147483647" << "1" << "2147483648";
+    QTest::newRow("past the smallest") << "-2147483648" << "-1" << "-2147483649";
+    QTest::newRow("largest twice") << "2147483647" << "$7FFFFFFF" << "4294967294";
+    QTest::newRow("smallest twice") << "-2147483648" << "-2147483648" << "-4294967296";
 }
 
 void tst_Form1::manualEntryShowsTheSum()
@@ -596,6 +601,35 @@ void tst_Form1::ctrlEnterCommitsTheCellBeingTypedAndCalculates()
     QCOMPARE(grid(1)->Cells(0, 0), QStringLiteral("40"));
     QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("45"));
     QCOMPARE(QApplication::focusWidget(), grid(1));
+}
+
+// A screen reader or voice control presses the button without taking the
+// keyboard from the cell editor: what is typed is kept first, as a step of its
+// own, and Расчет reads it.
+void tst_Form1::anAccessiblePressKeepsTheCellBeingTypedAsAStepOfItsOwn()
+{
+    enterCounts(QStringLiteral("1"), QStringLiteral("2"));
+    tick(false, true);
+    typeMatrix(grid(1), {{QStringLiteral("1")}, {QStringLiteral("2")}});
+    typeMatrix(grid(2), {{QStringLiteral("10")}, {QStringLiteral("20")}});
+    calculate();
+    typeIntoCell(grid(1), 0, 1, QStringLiteral("x"));
+    grid(1)->FocusCell(0, 0);
+    typeKeys(nullptr, QStringLiteral("9"));
+    QVERIFY(QApplication::focusWidget() != grid(1)); // the cell editor
+
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(control<TButton>("Button1"));
+    QVERIFY(button != nullptr && button->actionInterface() != nullptr);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+    QTRY_VERIFY(!boxes_->boxes().isEmpty()); // the press comes a moment later, as seen
+    QCOMPARE(boxes_->takeTexts(), QStringList{"'x' is not a valid integer value."});
+    QCOMPARE(grid(1)->Cells(0, 0), QStringLiteral("9"));
+    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("19"));
+    // Undo takes back Расчет alone; the typed 9 is the step before it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(grid(3)->Cells(0, 0), QStringLiteral("11"));
+    QCOMPARE(grid(1)->Cells(0, 0), QStringLiteral("9"));
 }
 
 void tst_Form1::enterInACountFieldCalculates_data()

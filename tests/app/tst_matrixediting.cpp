@@ -876,6 +876,15 @@ void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers_data()
         << "text/plain" << QByteArray("a;b,1\n3,4\n") << Texts{{"a;b", "1"}, {"3", "4"}};
     QTest::newRow("sep= names the separator") << "text/plain" << QByteArray("sep=;\n1,5;2\n3;4")
                                               << Texts{{"1,5", "2"}, {"3", "4"}};
+    // As spreadsheets and web pages display numbers; what is no plain number stays as it came.
+    QTest::newRow("numbers as displayed") << "text/plain"
+                                          << QByteArray("\xE2\x88\x92" "5\t1\xC2\xA0" "234\n"
+                                                        "12\xC2\xA0" "34\t\xE2\x80\xAF" "2\xE2\x80\xAF" "000")
+                                          << Texts{{"-5", "1234"}, {QStringLiteral("12\u00A034"), QStringLiteral("\u202F2\u202F000")}};
+    QTest::newRow("numbers as displayed, in an HTML table")
+        << "text/html"
+        << QByteArray("<table><tr><td>&minus;7</td><td>2&nbsp;000&nbsp;000</td></tr><tr><td>&ndash;0</td><td>1&nbsp;000</td></tr></table>")
+        << Texts{{"-7", "2000000"}, {QStringLiteral("\u20130"), "1000"}};
     QTest::newRow("characters past 16 bits") << "text/plain" << QByteArray("\xF0\x9F\x98\x80\t1\n2\t\xF0\x9D\x9F\x98")
                                              << Texts{{QStringLiteral("\U0001F600"), "1"}, {"2", QStringLiteral("\U0001D7D8")}};
 }

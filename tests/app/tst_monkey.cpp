@@ -98,14 +98,22 @@ public:
     QHash<QPoint, std::pair<QString, QString>> reading;
 
     // A sum shown is stale unless the last calculation wrote it and its
-    // addends still hold what it read; an empty cell is no sum.
+    // addends still read as the numbers it read; an empty cell is no sum.
     [[nodiscard]] bool stale(QPoint cell) const
     {
         if (grids[2].text(cell.x(), cell.y()).isEmpty())
             return false;
         const auto read = reading.constFind(cell);
-        return read == reading.cend()
-               || *read != std::pair{grids[0].text(cell.x(), cell.y()), grids[1].text(cell.x(), cell.y())};
+        return read == reading.cend() || !sameNumber(read->first, grids[0].text(cell.x(), cell.y()))
+               || !sameNumber(read->second, grids[1].text(cell.x(), cell.y()));
+    }
+    [[nodiscard]] static bool sameNumber(const QString &read, const QString &now)
+    {
+        try {
+            return StrToInt(read) == StrToInt(now);
+        } catch (const EConvertError &) {
+            return false;
+        }
     }
     [[nodiscard]] bool anyStale() const
     {
@@ -546,8 +554,8 @@ void tst_Monkey::sumTypedCells(int columns, int rows, QStringList &expectedBoxes
                     return;
                 }
             }
-            // Two's complement wrap, computed apart from the program's own helper.
-            const auto sum = static_cast<std::int32_t>(static_cast<std::int64_t>(addends[0]) + addends[1]);
+            // Exact, past 32 bits as well.
+            const std::int64_t sum = std::int64_t{addends[0]} + addends[1];
             model_.write(2, QPoint(column, row), QString::number(sum));
             model_.reading.insert(QPoint(column, row), {model_.grids[0].text(column, row), model_.grids[1].text(column, row)});
         }

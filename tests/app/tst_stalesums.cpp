@@ -57,6 +57,8 @@ private slots:
 
     void eachWayAnAddendChangesMarksItsSum_data();
     void eachWayAnAddendChangesMarksItsSum();
+    void aSumIsStaleOnlyWhenItsAddendReadsAsAnotherNumber_data();
+    void aSumIsStaleOnlyWhenItsAddendReadsAsAnotherNumber();
     void aRefusedCalculationLeavesTheSumsAfterTheRefusedCellStale();
     void undoAndRedoBringBackTheMarks();
     void oldSumsShownAgainAreStale();
@@ -212,6 +214,28 @@ void tst_StaleSums::eachWayAnAddendChangesMarksItsSum()
                 typeIntoCell(grid(number), cell.x(), cell.y(), QStringLiteral("0"));
     }
     calculateAnew();
+}
+
+void tst_StaleSums::aSumIsStaleOnlyWhenItsAddendReadsAsAnotherNumber_data()
+{
+    QTest::addColumn<QString>("typed"); // over the first addend's 2
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("leading zero") << "02" << false;
+    QTest::newRow("leading space and plus") << " +2" << false;
+    QTest::newRow("hexadecimal") << "$2" << false;
+    QTest::newRow("another number") << "20" << true;
+    QTest::newRow("trailing space: refused") << "2 " << true;
+    QTest::newRow("no number") << "два" << true;
+}
+
+// Расчет would read the same sum from "02" as from "2": it still holds.
+void tst_StaleSums::aSumIsStaleOnlyWhenItsAddendReadsAsAnotherNumber()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, stale);
+    typeIntoCell(grid(1), 1, 0, typed);
+    QCOMPARE(grid(1)->Cells(1, 0), typed);
+    QCOMPARE(staleSums(), stale ? Cells{QPoint(1, 0)} : Cells());
 }
 
 // The sums before the refused cell are this Расчет's; those from it on are

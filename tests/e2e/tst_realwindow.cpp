@@ -355,7 +355,7 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), Calculate, Timeout);
     keys({QStringLiteral("space")});
 
-    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"2147483648", "-4"}}), Timeout);
     QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "1"}}));
     QCOMPARE(grid(SecondGrid).cells(), (Texts{{"1", "-5"}}));
     // A cell is announced with its column and row, though the headers are hidden.
@@ -393,7 +393,7 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
 
     // The first sum was written again before the refused cell; nothing was
     // undone, and the second sum is still stale.
-    QCOMPARE(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}));
+    QCOMPARE(grid(SumGrid).cells(), (Texts{{"2147483648", "-4"}}));
     QCOMPARE(sumDescriptions(), (QStringList{Stale, QString(), Stale}));
     QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "7 "}}));
 
@@ -402,7 +402,7 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), FirstGrid, Timeout);
     type(QStringLiteral("7"));
     keys({QStringLiteral("ctrl+Return")});
-    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "2"}}), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"2147483648", "2"}}), Timeout);
     QVERIFY(alert().isNull());
     QVERIFY(heard(QStringLiteral("Сумма: 2 столбца, 1 строка")));
     QTRY_COMPARE_WITH_TIMEOUT(sumDescriptions(), (QStringList{QString(), QString(), QString()}), Timeout);
@@ -421,14 +421,14 @@ void tst_RealWindow::undoAndRedoACalculationByKeyboard() const
     };
     keys({QStringLiteral("ctrl+z")});
     QVERIFY(heard(QStringLiteral("Отменено: расчет")));
-    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "-4"}}), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"2147483648", "-4"}}), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), SumGrid, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(sumsSelected(), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(events_->focused().extents(), grid(SumGrid).cellAt(0, 0).extents(), Timeout);
 
     keys({QStringLiteral("ctrl+y")});
     QVERIFY(heard(QStringLiteral("Повторено: расчет")));
-    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"-2147483648", "2"}}), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"2147483648", "2"}}), Timeout);
     QVERIFY(sumsSelected());
 
     keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")});

@@ -118,7 +118,20 @@ void tst_DelimitedText::readsTheLinesAsAWholeSay_data()
     QTest::addColumn<Rows>("rows");
     QTest::newRow("tab") << "1,5\t2;3\n4\t5" << "," << Rows{{"1,5", "2;3"}, {"4", "5"}};
     QTest::newRow("semicolon beside decimal commas") << "1,5;2\n3;4,25" << "\t" << Rows{{"1,5", "2"}, {"3", "4,25"}};
-    QTest::newRow("comma") << "1,2\n3,4" << "\t" << Rows{{"1", "2"}, {"3", "4"}};
+    QTest::newRow("comma") << "1,2,3\n4,5,6" << "\t" << Rows{{"1", "2", "3"}, {"4", "5", "6"}};
+    QTest::newRow("a field that is no number makes a comma separate")
+        << "1,5\nx,2" << "\t" << Rows{{"1", "5"}, {"x", "2"}};
+    // As a Russian-locale spreadsheet copies a column of fractions.
+    QTest::newRow("decimal commas stay in their numbers") << "1,5\n-2,25\n3,5\n" << "\t"
+                                                           << Rows{{"1,5"}, {"-2,25"}, {"3,5"}};
+    QTest::newRow("two numbers a line outside a .csv stay whole") << "1,2\n3,4" << "\t" << Rows{{"1,2"}, {"3,4"}};
+    QTest::newRow("thousands' commas stay in their numbers") << "1,000\n12,345,678" << ";"
+                                                              << Rows{{"1,000"}, {"12,345,678"}};
+    QTest::newRow("decimal commas apart by spaces") << "1,5  -2,25\n3,5 4,0\n" << "\t"
+                                                     << Rows{{"1,5", "-2,25"}, {"3,5", "4,0"}};
+    QTest::newRow("a .csv's comma parts two numbers") << "1,5\n2,5" << "," << Rows{{"1", "5"}, {"2", "5"}};
+    QTest::newRow("a quoted semicolon in comma rows of a .tsv")
+        << "-1,\"a;b\"\n2,3" << "\t" << Rows{{"-1", "a;b"}, {"2", "3"}};
     QTest::newRow("a comma CSV with a semicolon in its first row")
         << "a;b,1,2\n3,4,5" << "," << Rows{{"a;b", "1", "2"}, {"3", "4", "5"}};
     QTest::newRow("a quote inside an unquoted field") << "5\" screen,10\n1,2" << ","
@@ -132,6 +145,8 @@ void tst_DelimitedText::readsTheLinesAsAWholeSay_data()
                                                               << Rows{{"1", "2,5"}, {"", ""}, {"3", "4"}};
     QTest::newRow("sep= names the separator") << "sep=;\r\n1,5;2\r\n" << "," << Rows{{"1,5", "2"}};
     QTest::newRow("sep= after a byte-order mark") << QStringLiteral("\uFEFFsep=|\n1|2") << "," << Rows{{"1", "2"}};
+    QTest::newRow("sep= in capitals") << "SEP=;\n1,5;2" << "," << Rows{{"1,5", "2"}};
+    QTest::newRow("sep= with spaces after it") << "sep=; \r\n1,5;2" << "\t" << Rows{{"1,5", "2"}};
     QTest::newRow("sep= followed by more is no hint") << "sep=;x\n1" << "," << Rows{{"sep=", "x"}, {"1", ""}};
     QTest::newRow("numbers apart by spaces, as numpy writes them")
         << "1 -2 3\n4 5 6\n" << "\t" << Rows{{"1", "-2", "3"}, {"4", "5", "6"}};
@@ -152,7 +167,7 @@ void tst_DelimitedText::readsTheLinesAsAWholeSay()
     QFETCH(Rows, rows);
     QCOMPARE(detectedAndRead(text, preferred.front()), rows);
 
-    if (text.startsWith(QLatin1String("sep=")) || text.startsWith(QChar(0xFEFF)))
+    if (text.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) || text.startsWith(QChar(0xFEFF)))
         return;
     QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     if (lines.size() < 2 || text.contains(u'\r') || text.contains(QLatin1String("\n\n")))
@@ -177,6 +192,7 @@ void tst_DelimitedText::quotesFieldsThatAnyReaderCouldSplit_data()
     QTest::newRow("line break") << Rows{{"a\nb"}} << "\t" << "\"a\nb\"\r\n";
     QTest::newRow("empty") << Rows{{"", ""}} << "," << ",\r\n";
     QTest::newRow("a first field like a separator hint") << Rows{{"sep=", ""}} << "," << "\"sep=\",\r\n";
+    QTest::newRow("the same in capitals") << Rows{{"SEP=", ""}} << "," << "\"SEP=\",\r\n";
     QTest::newRow("spaces in a single column") << Rows{{"1 2"}} << "\t" << "\"1 2\"\r\n";
     QTest::newRow("spaces beside other columns") << Rows{{"1 2", "3"}} << "\t" << "1 2\t3\r\n";
 }
