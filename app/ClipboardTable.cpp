@@ -50,6 +50,12 @@ QTextTable *firstTable(QTextFrame *frame)
     return nullptr;
 }
 
+// HTML's own whitespace, which means nothing around a cell's text.
+[[nodiscard]] bool isHtmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
 // The table's cells as tab-separated text, each cell once where it spans several.
 QString textOfTable(const QTextTable &table)
 {
@@ -65,7 +71,13 @@ QString textOfTable(const QTextTable &table)
             QString shown = text.selectedText();
             shown.replace(QChar::ParagraphSeparator, u'\n');
             shown.replace(QChar::LineSeparator, u'\n');
-            block.cells.setText(column, row, shown);
+            qsizetype from = 0;
+            qsizetype to = shown.size();
+            while (from < to && isHtmlSpace(shown[from]))
+                ++from;
+            while (to > from && isHtmlSpace(shown[to - 1]))
+                --to;
+            block.cells.setText(column, row, QStringView(shown).sliced(from, to - from));
         }
     }
     return QString::fromUtf8(DelimitedText::write(block.cells, block.area(), '\t', "\n"));
@@ -101,34 +113,65 @@ QVariant Copied::retrieveData(const QString &type, QMetaType preferred) const
     return html_;
 }
 
-QByteArray plainAscii(const QMimeData &data)
+namespace {
+
+// A table whose cells span others lays out what its plain text cannot: a
+// browser drops the merged cells from the text, and the rows come out short.
+[[nodiscard]] bool spansCells(const QString &html)
 {
-    // Asked for by a type that names its encoding, Qt hands the bytes over as
-    // they came; spreadsheets, browsers and GTK programs offer it.
-    QByteArray bytes = data.data(QStringLiteral("text/plain;charset=utf-8"));
-    if (bytes.endsWith('\0'))
-        bytes.chop(1);
-    return DelimitedText::isPlainAscii(bytes) ? bytes : QByteArray();
+    return html.contains(QLatin1String("colspan"), Qt::CaseInsensitive)
+           || html.contains(QLatin1String("rowspan"), Qt::CaseInsensitive);
 }
 
-QString pastable(const QMimeData &data)
+void refuseLarge(const QString &html)
 {
-    // Fetched once: from another program, each fetch goes over the X server.
+    if (html.size() > LargestHtml)
+        throw Exception(QStringLiteral("В буфере обмена таблица только в виде HTML, и она слишком велика (больше "
+                                       "%1 КиБ): скопируйте её как текст")
+                            .arg(LargestHtml / 1024));
+}
+
+} // namespace
+
+Pastable pastable(const QMimeData &data)
+{
+    const bool hasHtml = data.hasHtml();
+    QString html;
+    if (hasHtml) {
+        html = data.html();
+        // Merged cells: the table, not the text, says where each value stands.
+        if (spansCells(html) && html.size() <= LargestHtml) {
+            QTextDocument document;
+            document.setHtml(html);
+            if (const QTextTable *table = firstTable(document.rootFrame()))
+                return {{}, textOfTable(*table)};
+        }
+    }
+    // Asked for by a type that names its encoding, Qt hands the bytes over as
+    // they came; spreadsheets, browsers and GTK programs offer it. Fetched
+    // once: from another program, each fetch goes over the X server.
+    QByteArray utf8 = data.data(QStringLiteral("text/plain;charset=utf-8"));
+    if (utf8.endsWith('\0'))
+        utf8.chop(1);
+    if (!utf8.isEmpty()) {
+        if (DelimitedText::isPlainAscii(utf8))
+            return {utf8, {}};
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString text = decoder(utf8);
+        if (!decoder.hasError())
+            return {{}, text};
+    }
     if (data.hasText()) {
         QString text = data.text();
         if (!text.isEmpty())
-            return text;
+            return {{}, text};
     }
     QTextDocument document;
-    if (data.hasHtml()) {
-        const QString html = data.html();
-        if (html.size() > LargestHtml)
-            throw Exception(QStringLiteral("В буфере обмена таблица только в виде HTML, и она слишком велика (больше "
-                                           "%1 КиБ): скопируйте её как текст")
-                                .arg(LargestHtml / 1024));
+    if (hasHtml) {
+        refuseLarge(html);
         document.setHtml(html);
         if (const QTextTable *table = firstTable(document.rootFrame()))
-            return textOfTable(*table);
+            return {{}, textOfTable(*table)};
     }
     const QLatin1StringView plain("text/plain;charset=");
     for (const QString &type : data.formats()) {
@@ -139,9 +182,9 @@ QString pastable(const QMimeData &data)
             continue;
         QString text = decoder(data.data(type));
         if (!decoder.hasError() && !text.isEmpty())
-            return text;
+            return {{}, text};
     }
-    return data.hasHtml() ? document.toPlainText() : QString();
+    return {{}, hasHtml ? document.toPlainText() : QString()};
 }
 
 } // namespace ClipboardTable

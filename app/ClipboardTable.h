@@ -25,17 +25,20 @@ private:
     mutable QByteArray html_;
 };
 
-// The cells a clipboard holds, as text to paste: its plain text, else its
-// HTML table (as tab-separated text), else its text in another encoding, else
-// the text of its HTML. Empty when it holds nothing a grid can take. Throws
-// Exception for HTML past 512 KiB, which would take seconds to read.
-[[nodiscard]] QString pastable(const QMimeData &data);
-
-// The clipboard's UTF-8 text as another program sent it ("text/plain;
-// charset=utf-8", as spreadsheets offer it), when that is ASCII without a NUL
-// (a block of numbers): read as it lies, it needs no decoding into twice its
-// size, which Qt does for the clipboard's text. Empty where there is no such
-// text; pastable() then tells what there is.
-[[nodiscard]] QByteArray plainAscii(const QMimeData &data);
+// The cells a clipboard holds, as text to paste. Where it holds an HTML table
+// whose cells span others, that table; else its plain text: as `ascii` where
+// the other program sent ASCII without a NUL as UTF-8 ("text/plain;charset=
+// utf-8", as spreadsheets and browsers offer it), read as it lies rather than
+// decoded into twice its size; else as `text`, from UTF-8, the platform's
+// text, the HTML table, another encoding or the text of the HTML, in that
+// order. Both empty when it holds nothing a grid can take. Each form is
+// fetched once. Throws Exception for HTML past 512 KiB where only HTML
+// is offered: it would take seconds to read.
+struct Pastable
+{
+    QByteArray ascii;
+    QString text;
+};
+[[nodiscard]] Pastable pastable(const QMimeData &data);
 
 } // namespace ClipboardTable

@@ -404,16 +404,16 @@ void MatrixEditing::paste()
 {
     const QRect selection = grid_->Selection();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    const ClipboardTable::Pastable offered = data != nullptr ? ClipboardTable::pastable(*data) : ClipboardTable::Pastable();
     // ASCII holds no NUL and no half of a character: nothing to check.
-    if (const QByteArray ascii = data != nullptr ? ClipboardTable::plainAscii(*data) : QByteArray(); !ascii.isEmpty()) {
+    if (!offered.ascii.isEmpty()) {
         if (!selection.isNull())
-            pasteInto(grid_, selection, blockToPaste(QLatin1StringView(ascii), selection));
+            pasteInto(grid_, selection, blockToPaste(QLatin1StringView(offered.ascii), selection));
         return;
     }
-    const QString text = data != nullptr ? ClipboardTable::pastable(*data) : QString();
-    if (text.isEmpty())
+    if (offered.text.isEmpty())
         throw Exception(QStringLiteral("В буфере обмена нет ничего, что можно вставить в матрицу"));
-    pasteInto(grid_, selection, text);
+    pasteInto(grid_, selection, offered.text);
 }
 
 void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString &text)

@@ -74,6 +74,8 @@ private slots:
     void copyOffersATableThatPastesAsTheSameCells();
     void pasteTakesWhatTheClipboardOffers_data();
     void pasteTakesWhatTheClipboardOffers();
+    void pasteTakesTheFaithfulFormFetchingEachOnce_data();
+    void pasteTakesTheFaithfulFormFetchingEachOnce();
     void refusesWhatNoCellCanTake_data();
     void refusesWhatNoCellCanTake();
     void aLongCellIsKeptWholeAndShownByItsBeginning();
@@ -901,6 +903,71 @@ void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers()
     press(grid(1), QKeySequence::Paste);
     QCOMPARE(boxes_->takeTexts(), QStringList());
     QCOMPARE((Texts{shown(grid(1)).at(0).mid(0, 2), shown(grid(1)).at(1).mid(0, 2)}), rows);
+}
+
+namespace {
+
+// Offers what a browser or a spreadsheet offers and counts what is fetched:
+// from another program, each fetch goes over the X server.
+class CountedOffer final : public QMimeData
+{
+public:
+    mutable QMap<QString, int> fetches;
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType preferred) const override
+    {
+        ++fetches[type];
+        return QMimeData::retrieveData(type, preferred);
+    }
+};
+
+} // namespace
+
+void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Texts>("rows"); // the top-left 3 x 2 cells afterwards
+    QTest::addColumn<bool>("fromTable");
+
+    // A browser's text drops the merged cell, and 3 would land above 5.
+    QTest::newRow("merged cells: the table")
+        << QByteArray("<table><tr><td colspan=\"2\">10</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>")
+        << "10\t3\n4\t5\t6\n" << Texts{{"10", "", "3"}, {"4", "5", "6"}} << true;
+    QTest::newRow("a merged row: the table")
+        << QByteArray("<table><tr><td rowspan=2> 1 </td><td>2</td></tr><tr><td>\n3\n</td></tr></table>") << "1\t2\n3\n"
+        << Texts{{"1", "2", ""}, {"", "3", ""}} << true;
+    QTest::newRow("a table without spans: the text")
+        << QByteArray("<table><tr><td>7</td><td>8</td></tr></table>") << "7\t8\n" << Texts{{"7", "8", ""}, {"", "", ""}} << false;
+    QTest::newRow("text beyond ASCII, no table") << QByteArray() << QStringLiteral("пять\t5\n")
+                                                  << Texts{{QStringLiteral("пять"), "5", ""}, {"", "", ""}} << false;
+}
+
+void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, text);
+    QFETCH(Texts, rows);
+    QFETCH(bool, fromTable);
+    auto *offered = new CountedOffer;
+    if (!html.isEmpty())
+        offered->setData(QStringLiteral("text/html"), html);
+    offered->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
+    offered->setText(text);
+    QGuiApplication::clipboard()->setMimeData(offered);
+    QCOMPARE(QGuiApplication::clipboard()->mimeData(), offered); // so its fetches are the paste's
+    offered->fetches.clear();
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE((Texts{shown(grid(1)).at(0).mid(0, 3), shown(grid(1)).at(1).mid(0, 3)}), rows);
+    int texts = 0;
+    for (auto fetched = offered->fetches.cbegin(); fetched != offered->fetches.cend(); ++fetched) {
+        QVERIFY2(fetched.value() == 1, qPrintable(fetched.key()));
+        texts += fetched.key().startsWith(QLatin1String("text/plain")) ? 1 : 0;
+    }
+    QCOMPARE(texts, fromTable ? 0 : 1);
 }
 
 void tst_MatrixEditing::refusesWhatNoCellCanTake_data()

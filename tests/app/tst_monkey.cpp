@@ -9,6 +9,7 @@
 #include "support/MessageBoxCatcher.h"
 #include "vcl/TApplication.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -109,6 +110,8 @@ public:
     }
     [[nodiscard]] static bool sameNumber(const QString &read, const QString &now)
     {
+        if (read == now) // most are; a large grid is looked at every step
+            return true;
         try {
             return StrToInt(read) == StrToInt(now);
         } catch (const EConvertError &) {
@@ -118,6 +121,14 @@ public:
     [[nodiscard]] bool anyStale() const
     {
         const QSize size = grids[2].size;
+        // A large grid made small keeps its hidden cells: look at the fewer.
+        if (static_cast<qsizetype>(size.width()) * size.height() < grids[2].cells.size()) {
+            for (int column = 0; column < size.width(); ++column)
+                for (int row = 0; row < size.height(); ++row)
+                    if (stale(QPoint(column, row)))
+                        return true;
+            return false;
+        }
         return std::any_of(grids[2].cells.keyBegin(), grids[2].cells.keyEnd(), [&](QPoint cell) {
             return cell.x() < size.width() && cell.y() < size.height() && stale(cell);
         });
@@ -494,7 +505,30 @@ void tst_Monkey::pressCalculate()
                 .arg(control<TCheckBox>("CheckBox1")->isChecked() ? u"on" : u"off",
                      control<TCheckBox>("CheckBox2")->isChecked() ? u"on" : u"off");
     QStringList expectedBoxes;
-    calculate();
+    // Now and then as a screen reader presses it, with a cell still being
+    // typed: what is typed is a step of its own, before the click's.
+    const int number = 1 + pick(2);
+    const QSize size = model_.grids.at(static_cast<std::size_t>(number - 1)).size;
+    const QPoint typing(pick(std::min(size.width(), 4)), pick(std::min(size.height(), 4)));
+    const QString typed = chance(10) ? cellText() : QString();
+    if (typed.isEmpty()) {
+        calculate();
+    } else {
+        step_ += QStringLiteral(", pressed for a screen reader while StringGrid%1(%2, %3) is typed as '%4'")
+                     .arg(number).arg(typing.x()).arg(typing.y()).arg(typed);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), form_.get());
+        grid(number)->setFocus();
+        grid(number)->FocusCell(typing.x(), typing.y());
+        typeKeys(nullptr, typed);
+        auto *button = control<TButton>("Button1");
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!button->isDown());
+        model_.begin();
+        model_.write(number - 1, typing, typed);
+        model_.end();
+    }
     model_.begin();
     expectCalculation(expectedBoxes);
     model_.end();
@@ -802,11 +836,10 @@ void tst_Monkey::checkWindow(const QStringList &expectedBoxes, Check check)
             for (auto cell = state.cells.cbegin(); cell != state.cells.cend(); ++cell)
                 expectText(cell.key().x(), cell.key().y());
         } else {
-            const QList<QPoint> cells = state.cells.keys();
-            for (int i = 0; i < 200; ++i) {
-                const QPoint cell = cells.at(pick(static_cast<int>(cells.size())));
-                expectText(cell.x(), cell.y());
-            }
+            // Anywhere the grids have reached, hidden cells included: listing
+            // a large grid's cells at every step would take most of the run.
+            for (int i = 0; i < 200; ++i)
+                expectText(pick(reached_.width()), pick(reached_.height()));
         }
     }
 }
