@@ -2,10 +2,13 @@
 #include "VirtualDesktop.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -87,6 +90,8 @@ private Q_SLOTS:
     void wholeJobByKeyboardReadThroughTheScreenReader();
     void aBlockFromAnotherProgramIsPastedAsItWasCopied_data();
     void aBlockFromAnotherProgramIsPastedAsItWasCopied();
+    void aTableFromABrowserOrSpreadsheetIsPastedAsShown_data();
+    void aTableFromABrowserOrSpreadsheetIsPastedAsShown();
     void closingTheWindowEndsTheProgramWithExitCodeZero();
     void doubleScaleDoublesTheWindowAndKeepsTheLayout();
 
@@ -260,6 +265,59 @@ void tst_RealWindow::aBlockFromAnotherProgramIsPastedAsItWasCopied()
     QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(0, 2).name(), firstRow.at(2), Timeout);
     for (int column = 0; column < firstRow.size(); ++column)
         QCOMPARE(first.cellAt(0, column).name(), firstRow.at(column));
+}
+
+void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown_data()
+{
+    QTest::addColumn<QByteArray>("html"); // none where only text is offered
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<QStringList>>("rows"); // the first three cells of the first two rows
+    const QString empty = QStringLiteral("пусто");
+    // As chromium offers a page's table: its text drops the merged cell.
+    QTest::newRow("a page table with a merged cell")
+        << QByteArray("<table><tr><td colspan=2>10</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>")
+        << QByteArray("10\t3\n4\t5\t6\n") << QList<QStringList>{{"10", empty, "3"}, {"4", "5", "6"}};
+    QTest::newRow("a page's numbers as displayed")
+        << QByteArray("<table><tr><td>&minus;5</td><td>1&#8239;234</td><td> 7 </td></tr></table>")
+        << QStringLiteral("\u22125\t1\u202F234\t7\n").toUtf8()
+        << QList<QStringList>{{"-5", "1234", "7"}, {empty, empty, empty}};
+    // As a Russian-locale spreadsheet copies a column of fractions.
+    QTest::newRow("decimal commas") << QByteArray() << QByteArray("1,5\n2,5\n")
+                                    << QList<QStringList>{{"1,5", empty, empty}, {"2,5", empty, empty}};
+}
+
+// Another program owns the clipboard and offers HTML and text together, as
+// browsers and spreadsheets do; the window takes the form that keeps the layout.
+void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QByteArray, text);
+    QFETCH(QList<QStringList>, rows);
+    QTemporaryDir folder;
+    QStringList offers;
+    for (const auto &[type, bytes] : {std::pair{QStringLiteral("text/html"), html},
+                                      std::pair{QStringLiteral("text/plain;charset=utf-8"), text},
+                                      std::pair{QStringLiteral("text/plain"), text}}) {
+        if (bytes.isEmpty())
+            continue;
+        QFile file(folder.filePath(QString::number(offers.size())));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        offers << type + u'=' + file.fileName();
+    }
+    QProcess owner;
+    desktop_->launch(owner, QStringLiteral(CLIPBOARD_OWNER_EXECUTABLE), offers);
+    QVERIFY(owner.waitForReadyRead(Timeout));
+    QCOMPARE(owner.readAll().trimmed(), QByteArray("owned"));
+
+    const Accessible first = grid(FirstGrid);
+    click(first.cellAt(0, 0));
+    keys({QStringLiteral("ctrl+v")});
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(1, 2).name(), rows.at(1).at(2), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(0, 0).name(), rows.at(0).at(0), Timeout);
+    for (int row = 0; row < rows.size(); ++row)
+        for (int column = 0; column < rows.at(row).size(); ++column)
+            QCOMPARE(first.cellAt(row, column).name(), rows.at(row).at(column));
+    VirtualDesktop::end(owner);
 }
 
 void tst_RealWindow::controlsAreAnnouncedByTheirNames()
