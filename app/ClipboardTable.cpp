@@ -123,6 +123,21 @@ namespace {
            || html.contains(QLatin1String("rowspan"), Qt::CaseInsensitive);
 }
 
+// Qt's HTML reader takes a narrow no-break or thin space for whitespace and
+// makes it a plain space; a no-break space it keeps. Between groups of digits
+// ("1&#8239;234", as pages and Russian-locale spreadsheets group them) they
+// mean the same, so they are read as the one it keeps.
+QString withGroupSpacesKept(QString html)
+{
+    for (const QLatin1StringView entity : {QLatin1StringView("&#8239;"), QLatin1StringView("&#x202f;"),
+                                           QLatin1StringView("&#8201;"), QLatin1StringView("&#x2009;"),
+                                           QLatin1StringView("&thinsp;")})
+        html.replace(entity, QLatin1StringView("&nbsp;"), Qt::CaseInsensitive);
+    html.replace(QChar(0x202F), QChar::Nbsp);
+    html.replace(QChar(0x2009), QChar::Nbsp);
+    return html;
+}
+
 void refuseLarge(const QString &html)
 {
     if (html.size() > LargestHtml)
@@ -142,7 +157,7 @@ Pastable pastable(const QMimeData &data)
         // Merged cells: the table, not the text, says where each value stands.
         if (spansCells(html) && html.size() <= LargestHtml) {
             QTextDocument document;
-            document.setHtml(html);
+            document.setHtml(withGroupSpacesKept(html));
             if (const QTextTable *table = firstTable(document.rootFrame()))
                 return {{}, textOfTable(*table)};
         }
@@ -169,7 +184,7 @@ Pastable pastable(const QMimeData &data)
     QTextDocument document;
     if (hasHtml) {
         refuseLarge(html);
-        document.setHtml(html);
+        document.setHtml(withGroupSpacesKept(html));
         if (const QTextTable *table = firstTable(document.rootFrame()))
             return {{}, textOfTable(*table)};
     }

@@ -885,7 +885,7 @@ void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers_data()
                                           << Texts{{"-5", "1234"}, {QStringLiteral("12\u00A034"), QStringLiteral("\u202F2\u202F000")}};
     QTest::newRow("numbers as displayed, in an HTML table")
         << "text/html"
-        << QByteArray("<table><tr><td>&minus;7</td><td>2&nbsp;000&nbsp;000</td></tr><tr><td>&ndash;0</td><td>1&nbsp;000</td></tr></table>")
+        << QByteArray("<table><tr><td>&minus;7</td><td>2&#8239;000&nbsp;000</td></tr><tr><td>&ndash;0</td><td>1&thinsp;000</td></tr></table>")
         << Texts{{"-7", "2000000"}, {QStringLiteral("\u20130"), "1000"}};
     QTest::newRow("characters past 16 bits") << "text/plain" << QByteArray("\xF0\x9F\x98\x80\t1\n2\t\xF0\x9D\x9F\x98")
                                              << Texts{{QStringLiteral("\U0001F600"), "1"}, {"2", QStringLiteral("\U0001D7D8")}};

@@ -275,8 +275,8 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown_data()
     const QString empty = QStringLiteral("пусто");
     // As chromium offers a page's table: its text drops the merged cell.
     QTest::newRow("a page table with a merged cell")
-        << QByteArray("<table><tr><td colspan=2>10</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>")
-        << QByteArray("10\t3\n4\t5\t6\n") << QList<QStringList>{{"10", empty, "3"}, {"4", "5", "6"}};
+        << QByteArray("<table><tr><td colspan=2>10</td><td>3</td></tr><tr><td>4</td><td>5</td><td>1&#8239;234</td></tr></table>")
+        << QStringLiteral("10\t3\n4\t5\t1\u202F234\n").toUtf8() << QList<QStringList>{{"10", empty, "3"}, {"4", "5", "1234"}};
     QTest::newRow("a page's numbers as displayed")
         << QByteArray("<table><tr><td>&minus;5</td><td>1&#8239;234</td><td> 7 </td></tr></table>")
         << QStringLiteral("\u22125\t1\u202F234\t7\n").toUtf8()
