@@ -10,6 +10,7 @@
 #include <QTextTable>
 
 #include <limits>
+#include <optional>
 
 namespace ClipboardTable {
 
@@ -148,23 +149,24 @@ void refuseLarge(const QString &html)
 
 } // namespace
 
-Pastable pastable(const QMimeData &data)
+namespace {
+
+// The table of an HTML text, if it holds one, as tab-separated text.
+std::optional<QString> tableIn(const QString &html)
 {
-    const bool hasHtml = data.hasHtml();
-    QString html;
-    if (hasHtml) {
-        html = data.html();
-        // Merged cells: the table, not the text, says where each value stands.
-        if (spansCells(html) && html.size() <= LargestHtml) {
-            QTextDocument document;
-            document.setHtml(withGroupSpacesKept(html));
-            if (const QTextTable *table = firstTable(document.rootFrame()))
-                return {{}, textOfTable(*table)};
-        }
-    }
-    // Asked for by a type that names its encoding, Qt hands the bytes over as
-    // they came; spreadsheets, browsers and GTK programs offer it. Fetched
-    // once: from another program, each fetch goes over the X server.
+    QTextDocument document;
+    document.setHtml(withGroupSpacesKept(html));
+    if (const QTextTable *table = firstTable(document.rootFrame()))
+        return textOfTable(*table);
+    return std::nullopt;
+}
+
+// The clipboard's plain text. Asked for by a type that names its encoding,
+// Qt hands the bytes over as they came; spreadsheets, browsers and GTK
+// programs offer it. Fetched once: from another program, each fetch goes
+// over the X server.
+Pastable plainText(const QMimeData &data)
+{
     QByteArray utf8 = data.data(QStringLiteral("text/plain;charset=utf-8"));
     if (utf8.endsWith('\0'))
         utf8.chop(1);
@@ -176,18 +178,12 @@ Pastable pastable(const QMimeData &data)
         if (!decoder.hasError())
             return {{}, text};
     }
-    if (data.hasText()) {
-        QString text = data.text();
-        if (!text.isEmpty())
-            return {{}, text};
-    }
-    QTextDocument document;
-    if (hasHtml) {
-        refuseLarge(html);
-        document.setHtml(withGroupSpacesKept(html));
-        if (const QTextTable *table = firstTable(document.rootFrame()))
-            return {{}, textOfTable(*table)};
-    }
+    return {{}, data.hasText() ? data.text() : QString()};
+}
+
+// Text in an encoding the clipboard names, such as UTF-16.
+QString encodedText(const QMimeData &data)
+{
     const QLatin1StringView plain("text/plain;charset=");
     for (const QString &type : data.formats()) {
         if (!type.startsWith(plain, Qt::CaseInsensitive))
@@ -197,9 +193,35 @@ Pastable pastable(const QMimeData &data)
             continue;
         QString text = decoder(data.data(type));
         if (!decoder.hasError() && !text.isEmpty())
-            return {{}, text};
+            return text;
     }
-    return {{}, hasHtml ? document.toPlainText() : QString()};
+    return {};
+}
+
+} // namespace
+
+Pastable pastable(const QMimeData &data)
+{
+    const QString html = data.hasHtml() ? data.html() : QString();
+    // Merged cells: the table, not the text, says where each value stands.
+    if (spansCells(html) && html.size() <= LargestHtml) {
+        if (auto table = tableIn(html))
+            return {{}, *table};
+    }
+    if (Pastable text = plainText(data); !text.ascii.isEmpty() || !text.text.isEmpty())
+        return text;
+    if (!html.isEmpty()) {
+        refuseLarge(html);
+        if (auto table = tableIn(html))
+            return {{}, *table};
+    }
+    if (QString text = encodedText(data); !text.isEmpty())
+        return {{}, text};
+    if (html.isEmpty())
+        return {};
+    QTextDocument document;
+    document.setHtml(html);
+    return {{}, document.toPlainText()};
 }
 
 } // namespace ClipboardTable

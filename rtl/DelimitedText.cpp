@@ -470,10 +470,8 @@ QChar separatorOf(View body, QChar preferred)
     // Several: the first, in that order, that gives every line as many
     // fields and reads every quote as a quote; else the first that gives
     // every line as many fields; else the one that gives the most lines one count.
-    std::vector<std::map<int, qsizetype>> counts;
-    counts.reserve(present.size());
-    for (const char16_t c : present)
-        counts.push_back(fieldCounts(body, c));
+    std::vector<std::map<int, qsizetype>> counts(present.size());
+    std::transform(present.begin(), present.end(), counts.begin(), [&](char16_t c) { return fieldCounts(body, c); });
     const auto even = [](const std::map<int, qsizetype> &lines) { return lines.size() == 1 && lines.begin()->first > 1; };
     for (std::size_t i = 0; i < present.size(); ++i)
         if (even(counts[i]) && !hasStrayQuote(body, present[i]))

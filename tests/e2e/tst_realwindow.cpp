@@ -295,14 +295,14 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown()
     QFETCH(QList<QStringList>, rows);
     QTemporaryDir folder;
     QStringList offers;
-    for (const auto &[type, bytes] : {std::pair{QStringLiteral("text/html"), html},
+    for (const auto &[format, bytes] : {std::pair{QStringLiteral("text/html"), html},
                                       std::pair{QStringLiteral("text/plain;charset=utf-8"), text},
                                       std::pair{QStringLiteral("text/plain"), text}}) {
         if (bytes.isEmpty())
             continue;
         QFile file(folder.filePath(QString::number(offers.size())));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        offers << type + u'=' + file.fileName();
+        offers << format + u'=' + file.fileName();
     }
     QProcess owner;
     desktop_->launch(owner, QStringLiteral(CLIPBOARD_OWNER_EXECUTABLE), offers);
