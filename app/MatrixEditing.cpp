@@ -109,6 +109,19 @@ void checkStorable(const QString &text)
                                        "не хранит"));
 }
 
+// Dropped text, read as a paste reads the clipboard: a table with merged
+// cells from its HTML. Only a clipboard of nothing but HTML is refused, and a
+// drop of text has its text.
+QString droppedText(const QMimeData &data)
+{
+    try {
+        const ClipboardTable::Pastable offered = ClipboardTable::pastable(data);
+        return offered.ascii.isEmpty() ? offered.text : QString::fromLatin1(offered.ascii);
+    } catch (const Exception &) {
+        return data.text();
+    }
+}
+
 // An action's text that follows the history: "Отменить ввод", or the bare verb.
 void name(QAction *action, const QString &verb, const QString &step)
 {
@@ -263,9 +276,11 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     auto *drop = static_cast<QDropEvent *>(event);
-    const Dropped dropped = droppedOn(*grid, *drop->mimeData(), drop->position().toPoint());
+    Dropped dropped = droppedOn(*grid, *drop->mimeData(), drop->position().toPoint());
     if (dropped.isEmpty())
         return true;
+    if (!dropped.text.isEmpty())
+        dropped.text = droppedText(*drop->mimeData());
     // A refused drop takes nothing from its source, and says why.
     if (dropped.refusal.isEmpty()) {
         drop->setDropAction(Qt::CopyAction);

@@ -70,6 +70,7 @@ private slots:
     void aRefusedFileChangesNothing();
     void aDroppedFileOpensAsOpenDoes();
     void droppedTextPastesAtTheCellUnderThePointer();
+    void aDroppedTableWithMergedCellsLandsAsShown();
     void theSumGridTakesNoDrop();
     void copyOffersATableThatPastesAsTheSameCells();
     void pasteTakesWhatTheClipboardOffers_data();
@@ -819,6 +820,18 @@ void tst_MatrixEditing::droppedTextPastesAtTheCellUnderThePointer()
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(grid(1)->Cells(1, 2), QStringLiteral("old"));
     QCOMPARE(grid(1)->Cells(2, 3), QString());
+}
+
+// As a browser drags a page's table: its text drops the merged cell.
+void tst_MatrixEditing::aDroppedTableWithMergedCellsLandsAsShown()
+{
+    auto *data = new QMimeData;
+    data->setHtml(QStringLiteral("<table><tr><td colspan=2>10</td><td>&minus;3</td></tr>"
+                                 "<tr><td>4</td><td>5</td><td>6</td></tr></table>"));
+    data->setText(QStringLiteral("10\t\u22123\n4\t5\t6\n"));
+    QVERIFY(drop(grid(1), data, {1, 1}));
+    QTRY_COMPARE(grid(1)->Cells(3, 2), QStringLiteral("6"));
+    QCOMPARE((Texts{shown(grid(1)).at(1).mid(1, 3), shown(grid(1)).at(2).mid(1, 3)}), (Texts{{"10", "", "-3"}, {"4", "5", "6"}}));
 }
 
 void tst_MatrixEditing::theSumGridTakesNoDrop()
