@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -44,14 +43,20 @@ constexpr int DigitBound = 10;
 
 // A refused cell becomes the current one, in view and with the keyboard, so
 // that after the box the user types the correction at once.
+[[noreturn]] void refuseCell(EConvertError &e, TStringGrid *grid, int column, int row)
+{
+    e.setPlace(grid->CellDescription(column, row));
+    grid->FocusCell(column, row);
+    throw;
+}
+
+// Small enough to be inlined: the sum reads two million cells through here.
 [[nodiscard]] std::int32_t readCell(TStringGrid *grid, int column, int row)
 {
     try {
         return grid->CellAsInteger(column, row);
     } catch (EConvertError &e) {
-        e.setPlace(grid->CellDescription(column, row));
-        grid->FocusCell(column, row);
-        throw;
+        refuseCell(e, grid, column, row);
     }
 }
 
@@ -182,11 +187,12 @@ void TForm1::sumTyped(int columns, int rows)
             wide.clear();
             for (row = 0; row < rows; ++row) {
                 // The first grid is read first.
-                const std::int64_t first = readCell(ui->StringGrid1, column, row);
-                const std::int64_t sum = first + readCell(ui->StringGrid2, column, row);
-                if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max())
-                    wide.emplace_back(row, sum);
-                sums.push_back(static_cast<std::int32_t>(sum));
+                const std::int32_t first = readCell(ui->StringGrid1, column, row);
+                const std::int32_t second = readCell(ui->StringGrid2, column, row);
+                std::int32_t sum = 0;
+                if (__builtin_add_overflow(first, second, &sum))
+                    wide.emplace_back(row, std::int64_t{first} + second);
+                sums.push_back(sum);
             }
             writeColumn(column);
         }

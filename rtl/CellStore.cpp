@@ -297,15 +297,19 @@ bool CellStore::sameCell(int column, int row, const CellStore &other) const
 
 bool CellStore::sameValue(int column, int row, const CellStore &other) const
 {
-    if (sameCell(column, row, other))
+    const Code code = codeAt(column, row);
+    const Code theirs = other.codeAt(column, row);
+    // Plain numbers and empty cells read the same exactly when they are the
+    // same: a million of them are told apart without parsing anything.
+    if (code != Text && theirs != Text)
+        return number(column, row) == other.number(column, row) && (code == Empty) == (theirs == Empty);
+    if (code == Text && theirs == Text && textAt(column, row) == other.textAt(column, row))
         return true;
-    const auto valueOf = [column, row](const CellStore &store) {
-        if (const auto value = store.number(column, row))
-            return value;
-        return store.codeAt(column, row) == Text ? readInteger(store.textAt(column, row)) : std::nullopt;
+    const auto valueOf = [column, row](const CellStore &store, Code at) {
+        return at == Text ? readInteger(store.textAt(column, row)) : store.number(column, row);
     };
-    const auto value = valueOf(*this);
-    return value && value == valueOf(other);
+    const auto value = valueOf(*this, code);
+    return value && value == valueOf(other, theirs);
 }
 
 void CellStore::unmarkEmpty(int column, int top, int rows, std::uint8_t *marks) const

@@ -96,7 +96,15 @@ namespace {
 
 bool holdsDisplayedForms(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return isDisplayedMinus(c) || isGroupSpace(c); });
+    // Every such character lies past 0x9F. One branch-free look for any,
+    // which the compiler runs over many characters at once: a pasted million
+    // plain numbers cost next to nothing more.
+    const char16_t *const units = text.utf16();
+    unsigned beyond = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        beyond |= static_cast<unsigned>(units[i] > 0x9F);
+    return beyond != 0
+           && std::any_of(text.begin(), text.end(), [](QChar c) { return isDisplayedMinus(c) || isGroupSpace(c); });
 }
 
 std::optional<std::int32_t> displayedInteger(QStringView text)
