@@ -43,11 +43,10 @@ constexpr int DigitBound = 10;
 
 // A refused cell becomes the current one, in view and with the keyboard, so
 // that after the box the user types the correction at once.
-[[noreturn]] void refuseCell(EConvertError &e, TStringGrid *grid, int column, int row)
+void placeRefused(EConvertError &e, TStringGrid *grid, int column, int row)
 {
     e.setPlace(grid->CellDescription(column, row));
     grid->FocusCell(column, row);
-    throw;
 }
 
 // Small enough to be inlined: the sum reads two million cells through here.
@@ -56,7 +55,8 @@ constexpr int DigitBound = 10;
     try {
         return grid->CellAsInteger(column, row);
     } catch (EConvertError &e) {
-        refuseCell(e, grid, column, row);
+        placeRefused(e, grid, column, row);
+        throw;
     }
 }
 
