@@ -147,10 +147,6 @@ void refuseLarge(const QString &html)
                             .arg(LargestHtml / 1024));
 }
 
-} // namespace
-
-namespace {
-
 // The table of an HTML text, if it holds one, as tab-separated text.
 std::optional<QString> tableIn(const QString &html)
 {

@@ -18,9 +18,9 @@ class TStringGrid;
 // Which sums in the sum grid no longer add up the addends shown beside them.
 // Each Расчет leaves a reading: the sum cells it wrote and the addends it read
 // for them. A sum is current while the last Расчет wrote it and both addends
-// at its place still read as the numbers that Расчет read ("05" as "5");
-// any other text in the sum
-// grid is stale. An empty cell passes for no sum and is never stale.
+// at its place still read as the numbers that Расчет read ("05" as "5"); any
+// other text in the sum grid is stale. An empty cell passes for no sum and is
+// never stale.
 //
 // No path that changes a cell marks anything: staleness is worked out from
 // the grids as they are and the reading, looked at again wherever a grid
