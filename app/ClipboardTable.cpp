@@ -3,13 +3,12 @@
 #include "rtl/DelimitedText.h"
 #include "rtl/Exceptions.h"
 
-#include <QStringDecoder>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
+#include "app/MatrixWindow.h"
+#include "rtl/HtmlTable.h"
 
-#include <limits>
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <optional>
 
 namespace ClipboardTable {
@@ -17,98 +16,82 @@ namespace ClipboardTable {
 namespace {
 
 const QString Html = QStringLiteral("text/html");
-// Qt lays an HTML table out as a document, about a second for a megabyte:
-// past this much the window would freeze for it.
+// Read in about 40 ms into a tree of about 20 MB; an HTML table any larger
+// would hold the window for longer than a moment.
 constexpr qsizetype LargestHtml = qsizetype{512} * 1024;
+
+// Columns past this are dropped by gnumeric's HTML import without a word.
+constexpr int WidestHtml = 256;
+// At most a few tens of milliseconds to write when a program asks.
+constexpr qsizetype MostHtmlCells = qsizetype{64} * 1024;
+// Digits a spreadsheet's number (a double) holds exactly.
+constexpr qsizetype MostExactDigits = 15;
+
+// A cell a spreadsheet reads from HTML as the same thing it reads from the
+// text: empty, or an integer written the one way ("7", not "007", "+7", "-0",
+// " 7" or "1e3", which a spreadsheet's HTML import turns into another text).
+[[nodiscard]] bool readsAlikeAsHtml(const CellStore &cells, int column, int row)
+{
+    if (cells.isEmpty(column, row) || cells.number(column, row))
+        return true;
+    const QString text = cells.text(column, row);
+    const QStringView digits = QStringView(text).sliced(text.startsWith(u'-') ? 1 : 0);
+    return !digits.isEmpty() && digits.size() <= MostExactDigits && digits.front() != u'0'
+           && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+[[nodiscard]] bool readsAlikeAsHtml(const CellStore &cells, QRect area)
+{
+    if (area.width() > WidestHtml || qsizetype{area.width()} * area.height() > MostHtmlCells)
+        return false;
+    for (int column = area.left(); column <= area.right(); ++column)
+        for (int row = area.top(); row <= area.bottom(); ++row)
+            if (!readsAlikeAsHtml(cells, column, row))
+                return false;
+    return true;
+}
 
 QByteArray htmlOf(const CellBlock &block)
 {
-    // Spaces and tabs kept as they are, as cells hold them.
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
+    QByteArray html("<html><head><meta charset=\"utf-8\"></head><body><table>");
     for (int row = 0; row < block.rows; ++row) {
-        html += QLatin1String("<tr>");
-        for (int column = 0; column < block.columns; ++column) {
-            QString cell = block.cells.text(column, row).toHtmlEscaped();
-            cell.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-            cell.replace(u'\n', QLatin1String("<br>"));
-            cell.replace(u'\r', QLatin1String("<br>"));
-            html += QLatin1String("<td style=\"white-space:pre\">") + cell + QLatin1String("</td>");
-        }
-        html += QLatin1String("</tr>");
+        html += "<tr>";
+        for (int column = 0; column < block.columns; ++column)
+            html += "<td>" + block.cells.text(column, row).toLatin1() + "</td>";
+        html += "</tr>";
     }
-    html += QLatin1String("</table></body></html>");
-    return html.toUtf8();
-}
-
-QTextTable *firstTable(QTextFrame *frame)
-{
-    for (QTextFrame *child : frame->childFrames()) {
-        if (auto *table = qobject_cast<QTextTable *>(child))
-            return table;
-        if (QTextTable *inner = firstTable(child))
-            return inner;
-    }
-    return nullptr;
-}
-
-// HTML's own whitespace, which means nothing around a cell's text.
-[[nodiscard]] bool isHtmlSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-// The table's cells as tab-separated text, each cell once where it spans several.
-QString textOfTable(const QTextTable &table)
-{
-    CellBlock block{table.columns(), table.rows(), {}};
-    block.cells.reserve(block.columns, block.rows);
-    for (int row = 0; row < block.rows; ++row) {
-        for (int column = 0; column < block.columns; ++column) {
-            const QTextTableCell cell = table.cellAt(row, column);
-            if (cell.row() != row || cell.column() != column)
-                continue;
-            QTextCursor text = cell.firstCursorPosition();
-            text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-            QString shown = text.selectedText();
-            shown.replace(QChar::ParagraphSeparator, u'\n');
-            shown.replace(QChar::LineSeparator, u'\n');
-            qsizetype from = 0;
-            qsizetype to = shown.size();
-            while (from < to && isHtmlSpace(shown[from]))
-                ++from;
-            while (to > from && isHtmlSpace(shown[to - 1]))
-                --to;
-            block.cells.setText(column, row, QStringView(shown).sliced(from, to - from));
-        }
-    }
-    return QString::fromUtf8(DelimitedText::write(block.cells, block.area(), '\t', "\n"));
+    html += "</table></body></html>";
+    return html;
 }
 
 } // namespace
 
-Copied::Copied(const QString &tabSeparated)
+Copied::Copied(const CellStore &cells, QRect area)
 {
-    setText(tabSeparated);
+    setText(QString::fromUtf8(DelimitedText::write(cells, area, '\t', "\n")));
+    if (readsAlikeAsHtml(cells, area))
+        table_ = cells.copy(area);
 }
 
 QStringList Copied::formats() const
 {
-    return QMimeData::formats() << Html;
+    QStringList formats = QMimeData::formats();
+    if (table_)
+        formats << Html;
+    return formats;
 }
 
 bool Copied::hasFormat(const QString &type) const
 {
-    return type == Html || QMimeData::hasFormat(type);
+    return (table_ && type == Html) || QMimeData::hasFormat(type);
 }
 
 QVariant Copied::retrieveData(const QString &type, QMetaType preferred) const
 {
-    if (type != Html)
+    if (type != Html || !table_)
         return QMimeData::retrieveData(type, preferred);
-    if (html_.isNull()) {
-        constexpr int unlimited = std::numeric_limits<int>::max();
-        html_ = htmlOf(DelimitedText::parse(text(), u'\t', unlimited, unlimited).block);
-    }
+    if (html_.isNull())
+        html_ = htmlOf(*table_);
     if (preferred.id() == QMetaType::QString)
         return QString::fromUtf8(html_);
     return html_;
@@ -124,21 +107,6 @@ namespace {
            || html.contains(QLatin1String("rowspan"), Qt::CaseInsensitive);
 }
 
-// Qt's HTML reader takes a narrow no-break or thin space for whitespace and
-// makes it a plain space; a no-break space it keeps. Between groups of digits
-// ("1&#8239;234", as pages and Russian-locale spreadsheets group them) they
-// mean the same, so they are read as the one it keeps.
-QString withGroupSpacesKept(QString html)
-{
-    for (const QLatin1StringView entity : {QLatin1StringView("&#8239;"), QLatin1StringView("&#x202f;"),
-                                           QLatin1StringView("&#8201;"), QLatin1StringView("&#x2009;"),
-                                           QLatin1StringView("&thinsp;")})
-        html.replace(entity, QLatin1StringView("&nbsp;"), Qt::CaseInsensitive);
-    html.replace(QChar(0x202F), QChar::Nbsp);
-    html.replace(QChar(0x2009), QChar::Nbsp);
-    return html;
-}
-
 void refuseLarge(const QString &html)
 {
     if (html.size() > LargestHtml)
@@ -150,11 +118,13 @@ void refuseLarge(const QString &html)
 // The table of an HTML text, if it holds one, as tab-separated text.
 std::optional<QString> tableIn(const QString &html)
 {
-    QTextDocument document;
-    document.setHtml(withGroupSpacesKept(html));
-    if (const QTextTable *table = firstTable(document.rootFrame()))
-        return textOfTable(*table);
-    return std::nullopt;
+    const auto parsed = HtmlTable::read(html.toUtf8(), MaxCount, MaxCount);
+    if (!parsed)
+        return std::nullopt;
+    if (parsed->tooLarge)
+        throw doesNotFit();
+    const CellBlock &block = parsed->block;
+    return QString::fromUtf8(DelimitedText::write(block.cells, block.area(), '\t', "\n"));
 }
 
 // The clipboard's plain text. Asked for by a type that names its encoding,
@@ -200,9 +170,13 @@ Pastable pastable(const QMimeData &data)
 {
     const QString html = data.hasHtml() ? data.html() : QString();
     // Merged cells: the table, not the text, says where each value stands.
+    // Where the table cannot be read, its text still can.
     if (spansCells(html) && html.size() <= LargestHtml) {
-        if (auto table = tableIn(html))
-            return {{}, *table};
+        try {
+            if (auto table = tableIn(html))
+                return {{}, *table};
+        } catch (const Exception &) {
+        }
     }
     if (Pastable text = plainText(data); !text.ascii.isEmpty() || !text.text.isEmpty())
         return text;
@@ -215,9 +189,14 @@ Pastable pastable(const QMimeData &data)
         return {{}, text};
     if (html.isEmpty())
         return {};
-    QTextDocument document;
-    document.setHtml(html);
-    return {{}, document.toPlainText()};
+    return {{}, HtmlTable::text(html.toUtf8())};
+}
+
+Exception doesNotFit()
+{
+    return Exception(QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше %1 столбцов и %1 "
+                                    "строк")
+                         .arg(MaxCount));
 }
 
 } // namespace ClipboardTable

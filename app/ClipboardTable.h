@@ -1,19 +1,27 @@
 #pragma once
 
+#include "rtl/CellStore.h"
+#include "rtl/Exceptions.h"
+
 #include <QMimeData>
+#include <QRect>
 #include <QString>
 
-// Cells on the clipboard as spreadsheets exchange them: tab-separated text
-// beside an HTML table of the same cells.
+#include <optional>
+
+// Cells on the clipboard as spreadsheets exchange them: tab-separated text,
+// and an HTML table of the same cells where that reads back the same.
 namespace ClipboardTable {
 
-// What Copy puts on the clipboard: the text at once, and the table made from
-// it only when a program asks for one, so a copy that nobody pastes as a
-// table costs no more than its text.
+// What Copy puts on the clipboard: the text at once; beside it, for a block
+// that spreadsheets read back from HTML cell for cell (integers and empty
+// cells, at most 256 columns and 64 Ki cells), a table made only when a
+// program asks for one, so a copy that nobody pastes as a table costs no more
+// than its text.
 class Copied final : public QMimeData
 {
 public:
-    explicit Copied(const QString &tabSeparated);
+    Copied(const CellStore &cells, QRect area);
 
     [[nodiscard]] QStringList formats() const override;
     [[nodiscard]] bool hasFormat(const QString &type) const override;
@@ -22,6 +30,7 @@ protected:
     [[nodiscard]] QVariant retrieveData(const QString &type, QMetaType preferred) const override;
 
 private:
+    std::optional<CellBlock> table_;
     mutable QByteArray html_;
 };
 
@@ -40,5 +49,8 @@ struct Pastable
     QString text;
 };
 [[nodiscard]] Pastable pastable(const QMimeData &data);
+
+// The refusal of a block larger than a grid can grow to.
+[[nodiscard]] Exception doesNotFit();
 
 } // namespace ClipboardTable

@@ -80,9 +80,7 @@ CellBlock blockToPaste(View text, QRect selection)
     DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'),
                                                         MaxCount - selection.top(), MaxCount - selection.left());
     if (parsed.tooLarge)
-        throw Exception(QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше %1 столбцов "
-                                       "и %1 строк")
-                            .arg(MaxCount));
+        throw ClipboardTable::doesNotFit();
     // ASCII holds none of those forms: a million plain numbers are not looked at again.
     if constexpr (std::is_same_v<View, QStringView>) {
         if (holdsDisplayedForms(text))
@@ -411,8 +409,7 @@ void MatrixEditing::copy()
 {
     const QRect selection = grid_->Selection();
     if (!selection.isNull())
-        QGuiApplication::clipboard()->setMimeData(new ClipboardTable::Copied(
-            QString::fromUtf8(DelimitedText::write(grid_->cellStore(), selection, '\t', "\n"))));
+        QGuiApplication::clipboard()->setMimeData(new ClipboardTable::Copied(grid_->cellStore(), selection));
 }
 
 void MatrixEditing::paste()

@@ -72,7 +72,8 @@ private slots:
     void droppedTextPastesAtTheCellUnderThePointer();
     void aDroppedTableWithMergedCellsLandsAsShown();
     void theSumGridTakesNoDrop();
-    void copyOffersATableThatPastesAsTheSameCells();
+    void copyOffersATableOnlyWhereSpreadsheetsReadItBack_data();
+    void copyOffersATableOnlyWhereSpreadsheetsReadItBack();
     void pasteTakesWhatTheClipboardOffers_data();
     void pasteTakesWhatTheClipboardOffers();
     void pasteTakesTheFaithfulFormFetchingEachOnce_data();
@@ -850,26 +851,52 @@ void tst_MatrixEditing::theSumGridTakesNoDrop()
     QVERIFY(!form_->findChild<WindowHistory *>()->canUndo());
 }
 
-// Spreadsheets take the table rather than the text; either way the same cells arrive.
-void tst_MatrixEditing::copyOffersATableThatPastesAsTheSameCells()
+void tst_MatrixEditing::copyOffersATableOnlyWhereSpreadsheetsReadItBack_data()
 {
-    const Texts matrix{{"1", "a\tb", "<b>&amp;"}, {"line\nbreak", "", "-7"}};
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 3; ++column)
+    QTest::addColumn<Texts>("matrix");
+    QTest::addColumn<bool>("table");
+
+    QTest::newRow("integers and an empty cell") << Texts{{"1", "", "-7"}, {"2147483648", "-999999999999999", "0"}} << true;
+    QTest::newRow("the widest gnumeric reads") << Texts{QStringList(256, QStringLiteral("5"))} << true;
+    QTest::newRow("wider") << Texts{QStringList(257, QStringLiteral("5"))} << false;
+    // Spreadsheets' HTML imports read these as other texts or numbers.
+    for (const char *text : {"007", "-0", "+7", " 7", "1e3", "1000000000000000", "a\tb", "line\nbreak", "<b>&amp;"})
+        QTest::addRow("%s", text) << Texts{{"1", QString::fromUtf8(text)}} << false;
+}
+
+// Spreadsheets take the table rather than the text: it is offered only where
+// it gives the same cells, and then pastes back as they are.
+void tst_MatrixEditing::copyOffersATableOnlyWhereSpreadsheetsReadItBack()
+{
+    QFETCH(Texts, matrix);
+    QFETCH(bool, table);
+    const QSize size(static_cast<int>(matrix.front().size()), static_cast<int>(matrix.size()));
+    // A block of the size pasted first grows the grids to it.
+    const QString row(QStringList(size.width(), QStringLiteral("0")).join(u'\t') + u'\n');
+    QGuiApplication::clipboard()->setText(row.repeated(size.height()));
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+    for (int row = 0; row < size.height(); ++row)
+        for (int column = 0; column < size.width(); ++column)
             writeCell(grid(1), column, row, matrix[row][column]);
-    selectBlock(grid(1), QRect(0, 0, 3, 2));
+    selectBlock(grid(1), QRect(QPoint(), size));
     press(grid(1), QKeySequence::Copy);
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied->formats().contains(QStringLiteral("text/plain")));
-    QVERIFY(copied->formats().contains(QStringLiteral("text/html")));
+    QCOMPARE(copied->formats().contains(QStringLiteral("text/html")), table);
+    if (!table)
+        return;
 
     auto *tableOnly = new QMimeData;
     tableOnly->setData(QStringLiteral("text/html"), copied->data(QStringLiteral("text/html")));
     QGuiApplication::clipboard()->setMimeData(tableOnly);
-    selectBlock(grid(2), QRect(1, 1, 1, 1));
+    selectBlock(grid(2), QRect(0, 0, 1, 1));
     press(grid(2), QKeySequence::Paste);
     QCOMPARE(boxes_->takeTexts(), QStringList());
-    QCOMPARE(shown(grid(2)).mid(1, 2), (Texts{{"", "1", "a\tb", "<b>&amp;", ""}, {"", "line\nbreak", "", "-7", ""}}));
+    Texts pasted = shown(grid(2)).mid(0, size.height());
+    for (QStringList &cells : pasted)
+        cells = cells.mid(0, size.width());
+    QCOMPARE(pasted, matrix);
 }
 
 void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers_data()

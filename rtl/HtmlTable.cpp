@@ -1,0 +1,292 @@
+#include "rtl/HtmlTable.h"
+
+#include "rtl/Exceptions.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace HtmlTable {
+
+namespace {
+
+struct FreeDocument
+{
+    void operator()(xmlDoc *document) const { xmlFreeDoc(document); }
+};
+struct FreeContext
+{
+    void operator()(htmlParserCtxt *context) const { htmlFreeParserCtxt(context); }
+};
+
+[[nodiscard]] bool isElement(const xmlNode *node, std::string_view name)
+{
+    // The HTML parser gives element names in lower case.
+    return node->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char *>(node->name);
+}
+
+[[nodiscard]] bool isAny(const xmlNode *node, std::initializer_list<std::string_view> names)
+{
+    return std::any_of(names.begin(), names.end(), [node](std::string_view name) { return isElement(node, name); });
+}
+
+// The next node in document order within `root`'s subtree, skipping the
+// children of `node` when `into` is false; null past the subtree's end. A walk
+// without recursion, so that no nesting reaches the stack's limit.
+[[nodiscard]] const xmlNode *next(const xmlNode *node, const xmlNode *root, bool into = true)
+{
+    if (into && node->children != nullptr)
+        return node->children;
+    while (node != root && node->next == nullptr)
+        node = node->parent;
+    return node == root ? nullptr : node->next;
+}
+
+[[nodiscard]] const xmlNode *firstTable(const xmlNode *root)
+{
+    for (const xmlNode *node = root; node != nullptr; node = next(node, root))
+        if (isElement(node, "table"))
+            return node;
+    return nullptr;
+}
+
+// The table's rows, its own and those of its head, bodies and foot, not a nested table's.
+[[nodiscard]] std::vector<const xmlNode *> rowsOf(const xmlNode *table)
+{
+    std::vector<const xmlNode *> rows;
+    for (const xmlNode *child = table->children; child != nullptr; child = child->next) {
+        if (isElement(child, "tr"))
+            rows.push_back(child);
+        else if (isAny(child, {"thead", "tbody", "tfoot"}))
+            for (const xmlNode *row = child->children; row != nullptr; row = row->next)
+                if (isElement(row, "tr"))
+                    rows.push_back(row);
+    }
+    return rows;
+}
+
+// A span attribute as browsers read it: leading digits, 1 where there are
+// none or they say 0, and at most `most`.
+[[nodiscard]] int span(const xmlNode *cell, const char *attribute, int most)
+{
+    xmlChar *value = xmlGetProp(cell, reinterpret_cast<const xmlChar *>(attribute));
+    if (value == nullptr)
+        return 1;
+    const char *digits = reinterpret_cast<const char *>(value);
+    while (*digits == ' ' || *digits == '\t' || *digits == '\n' || *digits == '\r' || *digits == '\f')
+        ++digits;
+    long long read = 0;
+    for (; *digits >= '0' && *digits <= '9' && read <= most; ++digits)
+        read = read * 10 + (*digits - '0');
+    xmlFree(value);
+    return static_cast<int>(std::clamp<long long>(read, 1, most));
+}
+
+// Elements that stand on lines of their own.
+[[nodiscard]] bool isBlock(const xmlNode *node)
+{
+    return isAny(node, {"p", "div", "li", "ul", "ol", "dl", "dt", "dd", "pre", "blockquote", "table", "tr", "h1",
+                        "h2", "h3", "h4", "h5", "h6", "section", "article", "header", "footer"});
+}
+
+// A cell's text as a page shows it.
+class CellText
+{
+public:
+    void add(const char *utf8)
+    {
+        for (const QChar c : QString::fromUtf8(utf8)) {
+            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
+                space_ = true;
+                continue;
+            }
+            if (space_ && !text_.isEmpty() && !text_.endsWith(u'\n'))
+                text_ += u' ';
+            space_ = false;
+            text_ += c;
+        }
+    }
+    // Cells of a table inside a cell stand apart.
+    void space() { space_ = true; }
+    void breakLine()
+    {
+        text_ += u'\n';
+        space_ = false;
+    }
+    // A block starts or ends: a line break, unless one is there already.
+    void endLine()
+    {
+        if (!text_.isEmpty() && !text_.endsWith(u'\n'))
+            breakLine();
+    }
+    [[nodiscard]] QString text() const
+    {
+        qsizetype end = text_.size();
+        while (end > 0 && text_[end - 1] == u'\n')
+            --end;
+        return text_.first(end);
+    }
+
+private:
+    QString text_;
+    bool space_ = false;
+};
+
+[[nodiscard]] QString textOf(const xmlNode *cell)
+{
+    CellText text;
+    const xmlNode *node = cell->children;
+    while (node != nullptr) {
+        bool into = true;
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            text.add(reinterpret_cast<const char *>(node->content));
+        } else if (isElement(node, "br")) {
+            text.breakLine();
+        } else if (isAny(node, {"script", "style", "template"}) || node->type != XML_ELEMENT_NODE) {
+            into = false;
+        } else if (isBlock(node)) {
+            text.endLine();
+        }
+        // Leaving a block, a line break after it.
+        const xmlNode *after = next(node, cell, into);
+        for (const xmlNode *up = node; up != cell && (after == nullptr || up != after->parent); up = up->parent) {
+            if (isBlock(up))
+                text.endLine();
+            else if (isAny(up, {"td", "th"}))
+                text.space();
+            if (after != nullptr && up->next == after)
+                break;
+        }
+        node = after;
+    }
+    return text.text();
+}
+
+// Which places of the table are taken, row by row, as cells are placed.
+class Places
+{
+public:
+    explicit Places(std::size_t rows)
+        : taken_(rows)
+    {
+    }
+    [[nodiscard]] int firstFree(int row, int from) const
+    {
+        const auto &taken = taken_[static_cast<std::size_t>(row)];
+        while (static_cast<std::size_t>(from) < taken.size() && taken[static_cast<std::size_t>(from)])
+            ++from;
+        return from;
+    }
+    // What placing a cell costs, in bits written a word at a time.
+    [[nodiscard]] static std::size_t cost(QRect cell)
+    {
+        return static_cast<std::size_t>(cell.height()) * (static_cast<std::size_t>(cell.width()) / 64 + 1);
+    }
+    void take(QRect cell)
+    {
+        for (int row = cell.top(); row <= cell.bottom(); ++row) {
+            auto &taken = taken_[static_cast<std::size_t>(row)];
+            if (taken.size() <= static_cast<std::size_t>(cell.right()))
+                taken.resize(static_cast<std::size_t>(cell.right()) + 1, false);
+            std::fill(taken.begin() + cell.left(), taken.begin() + cell.right() + 1, true);
+        }
+    }
+
+private:
+    std::vector<std::vector<bool>> taken_;
+};
+
+using Document = std::unique_ptr<xmlDoc, FreeDocument>;
+
+// Throws Exception where the elements are nested too deep to read.
+Document parse(QByteArrayView utf8)
+{
+    xmlInitParser();
+    const std::unique_ptr<htmlParserCtxt, FreeContext> context(htmlNewParserCtxt());
+    if (!context)
+        throw std::bad_alloc();
+    // The encoding is given: the text was decoded once already, whatever a
+    // <meta> in it says.
+    Document document(
+        htmlCtxtReadMemory(context.get(), utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                           HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT));
+    // The parser stops at its depth limit and says so.
+    if (context->lastError.level == XML_ERR_FATAL && context->lastError.code == XML_ERR_INTERNAL_ERROR)
+        throw Exception(QStringLiteral("HTML в буфере обмена вложен слишком глубоко, чтобы прочитать таблицу: "
+                                       "скопируйте её как текст"));
+    return document;
+}
+
+} // namespace
+
+QString text(QByteArrayView utf8)
+{
+    const Document document = parse(utf8);
+    const xmlNode *root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    return root == nullptr ? QString() : textOf(root);
+}
+
+std::optional<DelimitedText::Parsed> read(QByteArrayView utf8, int maxRows, int maxColumns)
+{
+    const Document document = parse(utf8);
+    const xmlNode *table = document ? firstTable(xmlDocGetRootElement(document.get())) : nullptr;
+    if (table == nullptr)
+        return std::nullopt;
+
+    DelimitedText::Parsed parsed;
+    const std::vector<const xmlNode *> rows = rowsOf(table);
+    if (rows.size() > static_cast<std::size_t>(maxRows)) {
+        parsed.tooLarge = true;
+        return parsed;
+    }
+    struct Placed
+    {
+        QPoint at;
+        const xmlNode *cell;
+    };
+    std::vector<Placed> placed;
+    Places places(rows.size());
+    // Spans that overlap could mark the same places again and again: past
+    // what a full table of single cells costs many times over, it is no table
+    // the grid could take.
+    const std::size_t budget = std::size_t{16} * static_cast<std::size_t>(maxRows) * static_cast<std::size_t>(maxColumns);
+    std::size_t spent = 0;
+    int columns = 0;
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        int column = 0;
+        for (const xmlNode *cell = rows[static_cast<std::size_t>(row)]->children; cell != nullptr; cell = cell->next) {
+            if (!isAny(cell, {"td", "th"}))
+                continue;
+            column = places.firstFree(row, column);
+            const int width = span(cell, "colspan", maxColumns);
+            if (column + width > maxColumns) {
+                parsed.tooLarge = true;
+                return parsed;
+            }
+            const int height = span(cell, "rowspan", static_cast<int>(rows.size()) - row);
+            const QRect area(column, row, width, height);
+            spent += Places::cost(area);
+            if (spent > budget) {
+                parsed.tooLarge = true;
+                return parsed;
+            }
+            places.take(area);
+            placed.push_back({QPoint(column, row), cell});
+            column += width;
+            columns = std::max(columns, column);
+        }
+    }
+    parsed.block = {columns, static_cast<int>(rows.size()), {}};
+    parsed.block.cells.reserve(columns, parsed.block.rows);
+    for (const Placed &cell : placed)
+        parsed.block.cells.setText(cell.at.x(), cell.at.y(), textOf(cell.cell));
+    return parsed;
+}
+
+} // namespace HtmlTable
