@@ -282,6 +282,9 @@ std::optional<DelimitedText::Parsed> read(QByteArrayView utf8, int maxRows, int 
             columns = std::max(columns, column);
         }
     }
+    // Rows without a cell are no table.
+    if (columns == 0)
+        return std::nullopt;
     parsed.block = {columns, static_cast<int>(rows.size()), {}};
     parsed.block.cells.reserve(columns, parsed.block.rows);
     for (const Placed &cell : placed)

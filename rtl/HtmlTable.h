@@ -14,7 +14,7 @@ namespace HtmlTable {
 // spanning into it from above and the left put it; a cell spanning several
 // fills the first of them, the others stay empty. A cell's text is what the
 // page shows: runs of whitespace as one space, <br> and paragraphs as line
-// breaks, nothing at its ends. Nothing when there is no table.
+// breaks, nothing at its ends. Nothing when there is no table with a cell.
 //
 // Bounded however hostile the page: read in time linear in its size by
 // libxml2's HTML parser, which stops at 256 nested elements; spans are

@@ -2,7 +2,7 @@
 # The deeper checks CI runs after the tests; any finding fails:
 #   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   2. the conversion fuzzed against an independent reference, and the TSV/CSV reader against
-#      its own writer, for FUZZ_SECONDS (30) each,
+#      its own writer, and the HTML table reader along the paste path, for FUZZ_SECONDS (30) each,
 #   3. clang-tidy and cppcheck over our sources,
 #   4. what the Orca screen reader says while a user does three jobs by keyboard,
 #   5. the install tree and the Debian package: every file in place, the desktop entry and the
@@ -29,15 +29,19 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMATRIX_SUM_FUZZ=ON >/dev/null
-# Each target with its seed corpus: the conversion, then the TSV/CSV reader.
-for target in strtoint:corpus delimitedtext:corpus-delimitedtext; do
+# Each target with its seed corpus: the conversion, the TSV/CSV reader, then the
+# HTML table reader, whose inputs are longer, whose words come from a dictionary,
+# and which must answer any of them within a second.
+for target in strtoint:corpus delimitedtext:corpus-delimitedtext htmltable:corpus-htmltable; do
     name="fuzz_${target%%:*}"
+    options=(-max_len=256)
+    [[ $name == fuzz_htmltable ]] && options=(-max_len=4096 -timeout=1 -dict=tests/fuzz/html.dict)
     echo "== Fuzzing ${name} for ${FUZZ_SECONDS:-30} s"
     cmake --build build-fuzz --target "$name"
     rm -rf "${corpus:?}"/*
     cp "tests/fuzz/${target#*:}"/* "$corpus"/
     # A failing input is saved in build-fuzz/ for replaying: build-fuzz/tests/fuzz/NAME FILE
-    if ! "build-fuzz/tests/fuzz/$name" -max_total_time="${FUZZ_SECONDS:-30}" -max_len=256 \
+    if ! "build-fuzz/tests/fuzz/$name" -max_total_time="${FUZZ_SECONDS:-30}" "${options[@]}" \
         -artifact_prefix=build-fuzz/ "$corpus" >"build-fuzz/$name.log" 2>&1; then
         tail -n 40 "build-fuzz/$name.log"
         exit 1
