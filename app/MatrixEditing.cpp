@@ -46,16 +46,11 @@ QList<QKeySequence> keysFor(QKeySequence::StandardKey key, const QList<QKeySeque
     return keys;
 }
 
-// A block of `size` with the same text in every cell.
+// A block of `size` with the same text in every cell, kept once.
 CellBlock filled(QSize size, const QString &text)
 {
     CellBlock block{size.width(), size.height(), {}};
-    if (text.isEmpty())
-        return block;
-    block.cells.reserve(size.width(), size.height());
-    for (int column = 0; column < size.width(); ++column)
-        for (int row = 0; row < size.height(); ++row)
-            block.cells.setText(column, row, text);
+    block.cells.fill(block.area(), text);
     return block;
 }
 

@@ -7,7 +7,7 @@
 // It runs on whatever platform Qt is given; scripts/bench.sh runs it offscreen
 // and in a real window with the accessibility bridge on. The memory and
 // start-up figures come from fresh copies of this program (internal modes
-// --memory, --history, --paste, --fills, --budget, --startup and
+// --memory, --history, --paste, --one-value, --fills, --budget, --startup and
 // --startup-reference). In a real window a stand-in for a screen reader
 // listens to the accessibility bridge, and pasted text comes from xclip.
 
@@ -516,6 +516,14 @@ int historyProbe()
     return 0;
 }
 
+// Starts the peak resident size (VmHWM) afresh.
+void resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        qFatal("cannot reset the peak resident size");
+}
+
 // In a fresh process: the peak resident size of one 1000 x 1000 paste into
 // the 5 x 5 window, over what it held with the text on the clipboard.
 int pasteProbe()
@@ -524,16 +532,34 @@ int pasteProbe()
     offer(QByteArray::fromStdString(blockText(Large, '\t', 1)));
     window.selectFirstCell();
     QCoreApplication::processEvents();
-    // Writing 5 here starts the peak (VmHWM) afresh.
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
-        qFatal("cannot reset the peak resident size");
-    clearRefs.close();
+    resetPeak();
     const long start = statusKilobytes("VmRSS:");
     window.command(QStringLiteral("Вставить"));
     if (window.grid(1)->RowCount() != Large)
         qFatal("the paste did not happen");
     std::printf("%ld %ld\n", start, statusKilobytes("VmHWM:"));
+    return 0;
+}
+
+// In a fresh process: the peak resident size of one 3,000-character value
+// pasted over all of a filled 1000 x 1000 addend, over what it held before, and the
+// milliseconds the paste took.
+int oneValueProbe()
+{
+    Window window;
+    window.setCounts(Large, Large);
+    window.tick(true, false);
+    window.click();
+    const QString value(3000, u'x');
+    QGuiApplication::clipboard()->setText(value);
+    window.grid(1)->selectAll();
+    QCoreApplication::processEvents();
+    resetPeak();
+    const long start = statusKilobytes("VmRSS:");
+    const double milliseconds = millisecondsOf([&] { window.command(QStringLiteral("Вставить")); });
+    if (window.grid(1)->Cells(Large - 1, Large - 1) != value)
+        qFatal("the value did not fill the addend");
+    std::printf("%ld %ld %.1f\n", start, statusKilobytes("VmHWM:"), milliseconds);
     return 0;
 }
 
@@ -685,6 +711,8 @@ struct Memory
 {
     double startMiB = 0;
     double growthMiB = 0;
+    // How long the probe's step took, where it says.
+    double milliseconds = 0;
 };
 
 Memory measureMemory(const QString &probe)
@@ -695,7 +723,7 @@ Memory measureMemory(const QString &probe)
         qFatal("memory probe failed");
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
     const double start = figures.value(0).toDouble() / 1024;
-    return {start, figures.value(1).toDouble() / 1024 - start};
+    return {start, figures.value(1).toDouble() / 1024 - start, figures.value(2).toDouble()};
 }
 
 struct Fills
@@ -807,6 +835,7 @@ int runBenchmark(const QString &jsonPath)
     const Memory memory = measureMemory(QStringLiteral("--memory"));
     const Memory history = measureMemory(QStringLiteral("--history"));
     const Memory paste = measureMemory(QStringLiteral("--paste"));
+    const Memory oneValue = measureMemory(QStringLiteral("--one-value"));
     const Fills fills = measureFills();
     const Budget budget = measureBudget();
     const Startup startup = timeStartups();
@@ -838,6 +867,8 @@ int runBenchmark(const QString &jsonPath)
     std::printf("six 1000 x 1000 pastes and a Delete of all, every step undoable: resident +%.1f MiB over start\n",
                 history.growthMiB);
     std::printf("one 1000 x 1000 paste into the 5 x 5 window: peak +%.1f MiB\n", paste.growthMiB);
+    std::printf("one 3,000-character value pasted over a 1000 x 1000 addend: %.1f ms, peak +%.1f MiB\n",
+                oneValue.milliseconds, oneValue.growthMiB);
     std::printf("five 1000 x 1000 fills and five manual sums, every step undoable: resident +%.1f MiB over start; "
                 "a fill's step %.2f bytes a changed cell\n",
                 fills.growthMiB, fills.bytesPerCell);
@@ -913,6 +944,8 @@ int runBenchmark(const QString &jsonPath)
                                              {"peak_growth_mib", memory.growthMiB},
                                              {"history_growth_mib", history.growthMiB},
                                              {"paste_peak_growth_mib", paste.growthMiB},
+                                             {"one_value_paste_ms", oneValue.milliseconds},
+                                             {"one_value_peak_growth_mib", oneValue.growthMiB},
                                              {"fills_growth_mib", fills.growthMiB},
                                              {"fill_step_bytes_per_cell", fills.bytesPerCell},
                                              {"budget_step_cpu_ms", budget.stepMs},
@@ -949,6 +982,8 @@ int main(int argc, char *argv[])
         return historyProbe();
     if (arguments.contains(QStringLiteral("--paste")))
         return pasteProbe();
+    if (arguments.contains(QStringLiteral("--one-value")))
+        return oneValueProbe();
     if (arguments.contains(QStringLiteral("--fills")))
         return fillsProbe();
     if (arguments.contains(QStringLiteral("--budget")))

@@ -62,6 +62,8 @@ void CellJournal::keepNew(const CellStore &store, QRect area)
         const auto &wide = store.wide_[static_cast<std::size_t>(column)];
         if (!wide.empty() && std::find(from, from + covered, CellStore::Wide) != from + covered)
             std::copy_n(wide.begin() + area.top(), covered, saved_.wideColumn(into).begin() + top);
+        if (std::find(from, from + covered, CellStore::Shared) != from + covered)
+            saved_.share(into, store.shared_[static_cast<std::size_t>(column)], top, top + covered - 1);
         if (store.texts_.empty())
             continue;
         for (int row = 0; row < covered; ++row)
@@ -105,6 +107,7 @@ void CellJournal::relocate(QRect to)
                     moved.codes_.begin() + static_cast<std::ptrdiff_t>(moved.indexOf(into, intoTop)));
         if (const auto &wide = saved_.wide_[static_cast<std::size_t>(from)]; !wide.empty())
             std::copy_n(wide.begin() + top, box_.height(), moved.wideColumn(into).begin() + intoTop);
+        moved.shared_[static_cast<std::size_t>(into)] = saved_.shared_[static_cast<std::size_t>(from)];
     }
     for (auto &[key, text] : saved_.texts_) {
         const auto column = static_cast<int>(key >> 32U);
@@ -196,6 +199,9 @@ bool CellJournal::columnChanges(const CellStore &store, int column) const
     if (differs != 0)
         return true;
     const auto &keptWide = saved_.wide_[static_cast<std::size_t>(mine)];
+    // Shared cells on both sides hold their columns' texts, compared once.
+    const bool sharedDiffer = saved_.shared_[static_cast<std::size_t>(mine)]
+                              != store.shared_[static_cast<std::size_t>(column)];
     for (int row = 0; row < covered; ++row) {
         const int at = box_.top() + row;
         const int keptRow = top + row;
@@ -203,8 +209,12 @@ bool CellJournal::columnChanges(const CellStore &store, int column) const
             && keptWide[static_cast<std::size_t>(keptRow)]
                    != store.wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(at)])
             return true;
-        if (kept[row] == CellStore::Text && saved_.textAt(mine, keptRow) != store.textAt(column, at))
+        if (kept[row] == CellStore::Shared && shown[row] == CellStore::Shared) {
+            if (sharedDiffer)
+                return true;
+        } else if (CellStore::holdsText(kept[row]) && saved_.textAt(mine, keptRow) != store.textAt(column, at)) {
             return true;
+        }
     }
     return false;
 }
@@ -233,6 +243,16 @@ void CellJournal::exchangeColumn(CellStore &store, int column, bool texts)
     const int mine = column - origin_.x();
     CellStore::Code *kept = saved_.codes_.data() + saved_.indexOf(mine, top);
     CellStore::Code *shown = store.codes_.data() + store.indexOf(column, box_.top());
+    // Shared cells go along with their codes, and their column's text with
+    // them: the store's that stay keep what they held as their own.
+    const QString shownShared = store.shared_[static_cast<std::size_t>(column)];
+    if (std::find(kept, kept + box_.height(), CellStore::Shared) != kept + box_.height()) {
+        for (int row = 0; row < box_.height(); ++row)
+            if (kept[row] == CellStore::Unkept && shown[row] == CellStore::Shared)
+                store.ownShared(column, box_.top() + row);
+        store.share(column, saved_.shared_[static_cast<std::size_t>(mine)], box_.top(), box_.bottom());
+    }
+    saved_.shared_[static_cast<std::size_t>(mine)] = shownShared;
     // Wide values go along with their codes, both sides having room for them.
     std::int32_t *keptWide = nullptr;
     std::int32_t *shownWide = nullptr;

@@ -69,6 +69,12 @@ void refuseNegative(int column, int row)
         throw std::out_of_range("cell coordinates must not be negative");
 }
 
+// The same characters; the same shared text is told at once, whatever its length.
+[[nodiscard]] bool sameText(const QString &one, const QString &other)
+{
+    return (one.constData() == other.constData() && one.size() == other.size()) || one == other;
+}
+
 } // namespace
 
 void CellStore::reserve(int columns, int rows)
@@ -96,6 +102,7 @@ void CellStore::reserve(int columns, int rows)
                 values.resize(static_cast<std::size_t>(rows));
     }
     wide_.resize(static_cast<std::size_t>(columns));
+    shared_.resize(static_cast<std::size_t>(columns));
     columns_ = columns;
     rows_ = rows;
 }
@@ -139,6 +146,53 @@ void CellStore::copyCell(int column, int row, const CellStore &from, int fromCol
             = from.wide_[static_cast<std::size_t>(fromColumn)][static_cast<std::size_t>(fromRow)];
     else if (code == Text)
         putText(column, row, from.textAt(fromColumn, fromRow));
+    else if (code == Shared)
+        share(column, from.shared_[static_cast<std::size_t>(fromColumn)], row, row);
+}
+
+void CellStore::share(int column, const QString &text, int top, int bottom)
+{
+    QString &mine = shared_[static_cast<std::size_t>(column)];
+    if (!mine.isNull() && !sameText(mine, text)) {
+        Code *codes = codes_.data() + indexOf(column, 0);
+        for (int row = 0; row < rows_; ++row)
+            if (codes[row] == Shared && (row < top || row > bottom))
+                ownShared(column, row);
+    }
+    mine = text;
+}
+
+void CellStore::ownShared(int column, int row)
+{
+    codes_[indexOf(column, row)] = Text;
+    putText(column, row, shared_[static_cast<std::size_t>(column)]);
+}
+
+void CellStore::fill(QRect area, const QString &text)
+{
+    if (area.isEmpty())
+        return;
+    refuseNegative(area.left(), area.top());
+    if (const auto plain = plainDecimal(QStringView(text))) {
+        const std::vector<std::int32_t> values(static_cast<std::size_t>(area.height()), *plain);
+        for (int column = area.left(); column <= area.right(); ++column)
+            setNumbers(column, area.top(), values);
+        return;
+    }
+    if (text.isEmpty()) {
+        paste(area.topLeft(), CellBlock{area.width(), area.height(), {}});
+        return;
+    }
+    reserve(area.right() + 1, area.bottom() + 1);
+    for (int column = area.left(); column <= area.right(); ++column) {
+        share(column, text, area.top(), area.bottom());
+        Code *codes = codes_.data() + indexOf(column, area.top());
+        if (!texts_.empty())
+            for (int row = 0; row < area.height(); ++row)
+                if (codes[row] == Text)
+                    dropText(column, area.top() + row);
+        std::fill(codes, codes + area.height(), Shared);
+    }
 }
 
 QString CellStore::text(int column, int row) const
@@ -146,7 +200,7 @@ QString CellStore::text(int column, int row) const
     const std::size_t cell = indexOf(column, row);
     if (cell == npos || codes_[cell] == Empty)
         return {};
-    if (codes_[cell] == Text)
+    if (holdsText(codes_[cell]))
         return textAt(column, row);
     return IntToStr(*number(column, row));
 }
@@ -235,6 +289,9 @@ CellBlock CellStore::copy(QRect area) const
                     to.codes_.begin() + static_cast<std::ptrdiff_t>(to.indexOf(toColumn, toTop)));
         if (const auto &wide = wide_[static_cast<std::size_t>(column)]; !wide.empty())
             std::copy_n(wide.begin() + covered.top(), covered.height(), to.wideColumn(toColumn).begin() + toTop);
+        if (std::find(codes_.begin() + from, codes_.begin() + from + covered.height(), Shared)
+            != codes_.begin() + from + covered.height())
+            to.shared_[static_cast<std::size_t>(toColumn)] = shared_[static_cast<std::size_t>(column)];
         if (texts_.empty())
             continue;
         for (int row = covered.top(); row <= covered.bottom(); ++row)
@@ -269,6 +326,9 @@ void CellStore::paste(QPoint at, const CellBlock &block)
             continue;
         const int fromTop = written.top() - at.y();
         const std::size_t source = from.indexOf(fromColumn, fromTop);
+        const Code *sourceCodes = from.codes_.data() + source;
+        if (std::find(sourceCodes, sourceCodes + given, Shared) != sourceCodes + given)
+            share(column, from.shared_[static_cast<std::size_t>(fromColumn)], written.top(), written.bottom());
         std::copy_n(from.codes_.begin() + static_cast<std::ptrdiff_t>(source), given, into);
         if (const auto &wide = from.wide_[static_cast<std::size_t>(fromColumn)]; !wide.empty())
             std::copy_n(wide.begin() + fromTop, given, wideColumn(column).begin() + written.top());
@@ -282,16 +342,21 @@ void CellStore::paste(QPoint at, const CellBlock &block)
 
 std::size_t CellStore::bytes() const
 {
+    std::size_t shared = shared_.capacity() * sizeof(QString);
+    // A text filled over many columns is one text.
+    for (std::size_t column = 0; column < shared_.size(); ++column)
+        if (!shared_[column].isNull() && (column == 0 || shared_[column].constData() != shared_[column - 1].constData()))
+            shared += textBytes(shared_[column]);
     return sizeof(CellStore) + codes_.capacity() * sizeof(Code) + wide_.capacity() * sizeof(std::vector<std::int32_t>)
-           + wideColumns_ * static_cast<std::size_t>(rows_) * sizeof(std::int32_t) + textBytes_;
+           + wideColumns_ * static_cast<std::size_t>(rows_) * sizeof(std::int32_t) + textBytes_ + shared;
 }
 
 bool CellStore::sameCell(int column, int row, const CellStore &other) const
 {
     const Code code = codeAt(column, row);
     const Code theirs = other.codeAt(column, row);
-    if (code == Text || theirs == Text)
-        return code == theirs && textAt(column, row) == other.textAt(column, row);
+    if (holdsText(code) || holdsText(theirs))
+        return holdsText(code) && holdsText(theirs) && sameText(textAt(column, row), other.textAt(column, row));
     return number(column, row) == other.number(column, row) && (code == Empty) == (theirs == Empty);
 }
 
@@ -301,12 +366,12 @@ bool CellStore::sameValue(int column, int row, const CellStore &other) const
     const Code theirs = other.codeAt(column, row);
     // Plain numbers and empty cells read the same exactly when they are the
     // same: a million of them are told apart without parsing anything.
-    if (code != Text && theirs != Text)
+    if (!holdsText(code) && !holdsText(theirs))
         return number(column, row) == other.number(column, row) && (code == Empty) == (theirs == Empty);
-    if (code == Text && theirs == Text && textAt(column, row) == other.textAt(column, row))
+    if (holdsText(code) && holdsText(theirs) && sameText(textAt(column, row), other.textAt(column, row)))
         return true;
     const auto valueOf = [column, row](const CellStore &store, Code at) {
-        return at == Text ? readInteger(store.textAt(column, row)) : store.number(column, row);
+        return holdsText(at) ? readInteger(store.textAt(column, row)) : store.number(column, row);
     };
     const auto value = valueOf(*this, code);
     return value && value == valueOf(other, theirs);

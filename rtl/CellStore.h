@@ -25,8 +25,9 @@ class CellJournal;
 // written out again only when asked for: a small one (such as a digit of a
 // fill, or a sum of two) in the cell's one byte, a wider one in a column of
 // 32-bit values made only for a column that needs one. Any other text ("007",
-// " 5", "$A") is kept as typed. Either way a cell reads back character for
-// character as it was written.
+// " 5", "$A") is kept as typed, once for the cell; one text filled over many
+// cells is kept once for each column they are in, each cell saying so in its
+// byte. Either way a cell reads back character for character as it was written.
 class CellStore
 {
 public:
@@ -57,6 +58,9 @@ public:
     }
     // The same for values.size() cells of a column from `top`, at once.
     void setNumbers(int column, int top, std::span<const std::int32_t> values);
+    // The same text in every cell of `area`, kept once, not once a cell.
+    // Throws std::out_of_range for a negative column or row.
+    void fill(QRect area, const QString &text);
 
     // The number a cell holds as such, if it does: its text is exactly how
     // IntToStr writes that number.
@@ -116,7 +120,9 @@ private:
     static constexpr Code Wide = 2;
     // Only in a journal: no cell was kept here.
     static constexpr Code Unkept = 3;
-    static constexpr Code FirstSmall = 4;
+    // The text the cell's column shares among such cells.
+    static constexpr Code Shared = 4;
+    static constexpr Code FirstSmall = 5;
     static constexpr int SmallestSmall = -100;
     static constexpr int LargestSmall = SmallestSmall + 255 - FirstSmall;
     [[nodiscard]] static constexpr std::int32_t smallValue(Code code) { return code - FirstSmall + SmallestSmall; }
@@ -174,7 +180,17 @@ private:
     // What a cell holds besides its code, moved between stores as cells are.
     void putText(int column, int row, QString text);
     void dropText(int column, int row);
-    [[nodiscard]] const QString &textAt(int column, int row) const { return texts_.at(key(column, row)); }
+    [[nodiscard]] const QString &textAt(int column, int row) const
+    {
+        return codeAt(column, row) == Shared ? shared_[static_cast<std::size_t>(column)] : texts_.at(key(column, row));
+    }
+    // Makes `text` what the column's shared cells hold; its shared cells
+    // outside rows top..bottom that held another text keep it as their own.
+    void share(int column, const QString &text, int top, int bottom);
+    // A cell holding its column's shared text holds it as its own.
+    void ownShared(int column, int row);
+    // Whether the cell holds a text, its own or its column's.
+    [[nodiscard]] static bool holdsText(Code code) { return code == Text || code == Shared; }
     // Sets the cell's code, dropping a text it held.
     void setCode(std::size_t cell, int column, int row, Code code)
     {
@@ -202,6 +218,8 @@ private:
     // Texts that are not plain numbers, by cell, and what their characters take.
     std::unordered_map<std::uint64_t, QString> texts_;
     std::size_t textBytes_ = 0;
+    // By column: the text its Shared cells hold, null where none is.
+    std::vector<QString> shared_;
 };
 
 // A rectangle of cells lifted out of a store or read from a text: its size,

@@ -37,6 +37,12 @@ QString anyText(QRandomGenerator &random)
     }
 }
 
+// One of a few texts that fill many cells at once, each kept once a column.
+QString sharedText(QRandomGenerator &random)
+{
+    return QStringLiteral("shared %1").arg(random.bounded(3));
+}
+
 } // namespace
 
 class tst_CellJournal : public QObject
@@ -54,22 +60,24 @@ private slots:
 void tst_CellJournal::exchangingUndoesAndRedoesAnyWrites_data()
 {
     QTest::addColumn<int>("seed");
-    QTest::addColumn<bool>("cellByCell");
-    for (int seed = 1; seed <= 40; ++seed) {
-        QTest::addRow("blocks, seed %d", seed) << seed << false;
-        QTest::addRow("cells, seed %d", seed) << seed << true;
-    }
+    QTest::addColumn<QString>("writes");
+    for (int seed = 1; seed <= 40; ++seed)
+        for (const char *writes : {"blocks", "cells", "fills"})
+            QTest::addRow("%s, seed %d", writes, seed) << seed << QString::fromLatin1(writes);
 }
 
-// Random writes, blocks or single cells, anywhere around what was written
-// before (left of it, above it, far off): one exchange brings back every
-// cell as it was, a second every cell as it was written.
+// Random writes, blocks, single cells or one text over an area, anywhere
+// around what was written before (left of it, above it, far off), over cells
+// holding texts of their own or shared: one exchange brings back every cell
+// as it was, a second every cell as it was written.
 void tst_CellJournal::exchangingUndoesAndRedoesAnyWrites()
 {
     QFETCH(int, seed);
-    QFETCH(bool, cellByCell);
+    QFETCH(QString, writes);
+    const bool cellByCell = writes == QLatin1String("cells");
     QRandomGenerator random(static_cast<quint32>(seed));
     CellStore store;
+    store.fill(QRect(random.bounded(Side / 2), random.bounded(Side / 2), 6, 6), sharedText(random));
     for (int i = 0; i < 60; ++i)
         store.setText(random.bounded(Side / 2), random.bounded(Side / 2), anyText(random));
     const Snapshot before = snapshot(store);
@@ -84,10 +92,17 @@ void tst_CellJournal::exchangingUndoesAndRedoesAnyWrites()
             continue;
         }
         const QRect area(column, row, 1 + random.bounded(4), 1 + random.bounded(4));
+        if (writes == QLatin1String("fills")) {
+            journal.keep(store, area);
+            store.fill(area, random.bounded(4) == 0 ? anyText(random) : sharedText(random));
+            continue;
+        }
         CellBlock block{area.width(), area.height(), {}};
+        block.cells.fill(QRect(0, 0, area.width(), area.height()), sharedText(random));
         for (int x = 0; x < area.width(); ++x)
             for (int y = 0; y < area.height(); ++y)
-                block.cells.setText(x, y, anyText(random));
+                if (random.bounded(2) == 0)
+                    block.cells.setText(x, y, anyText(random));
         journal.keep(store, area);
         store.paste(area.topLeft(), block);
     }
@@ -122,10 +137,12 @@ void tst_CellJournal::writingWhatIsThereChangesNothing()
     CellStore store;
     store.setText(1, 1, QStringLiteral("x"));
     store.setNumber(2, 1, 1 << 30);
+    store.fill(QRect(3, 0, 1, 3), QStringLiteral("shared"));
     CellJournal journal;
     journal.keep(store, QRect(0, 0, 4, 4));
     store.setText(1, 1, QStringLiteral("x"));
     store.setNumber(2, 1, 1 << 30);
+    store.fill(QRect(3, 0, 1, 3), QStringLiteral("shared"));
     QVERIFY(!journal.changes(store));
     store.setNumber(2, 1, 1 << 29);
     QVERIFY(journal.changes(store));

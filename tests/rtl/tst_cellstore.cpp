@@ -25,6 +25,7 @@ private slots:
     void aBlockCopiedAndPastedBackRestoresTheArea();
     void anEmptyAreaCostsNothingAndPastesAsEmpty();
     void smallNumbersTakeOneByteAndWideOnesOnlyTheirColumn();
+    void aFilledTextIsKeptOnceForAllItsCells();
     void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText_data();
     void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText();
 };
@@ -72,8 +73,8 @@ void tst_CellStore::everyTextReadsBackAsWrittenAndConvertsAsStrToInt_data()
     QTest::newRow("largest") << "2147483647";
     QTest::newRow("smallest") << "-2147483648";
     QTest::newRow("smallest in a byte") << "-100";
-    QTest::newRow("largest in a byte") << "151";
-    QTest::newRow("just past a byte") << "152";
+    QTest::newRow("largest in a byte") << "150";
+    QTest::newRow("just past a byte") << "151";
     QTest::newRow("just below a byte") << "-101";
     // ...and texts that only look like them, kept as typed.
     QTest::newRow("leading zeros") << "007";
@@ -245,6 +246,39 @@ void tst_CellStore::smallNumbersTakeOneByteAndWideOnesOnlyTheirColumn()
     const CellBlock copied = store.copy(QRect(6, 8, 3, 4));
     QCOMPARE(copied.cells.text(1, 1), QStringLiteral("2147483647"));
     QVERIFY(copied.cells.bytes() < 1024);
+}
+
+// 3,000 characters over a million cells: about a byte a cell, through a copy
+// and a paste too; other fills and writes over part of it leave the rest as it was.
+void tst_CellStore::aFilledTextIsKeptOnceForAllItsCells()
+{
+    constexpr int size = 1000;
+    constexpr std::size_t aByteACell = std::size_t{size} * size + std::size_t{64} * 1024;
+    const QString text(3000, u'x');
+    CellStore store;
+    store.fill(QRect(0, 0, size, size), text);
+    QVERIFY2(store.bytes() <= aByteACell, QByteArray::number(store.bytes()).constData());
+    QCOMPARE(store.text(size - 1, size - 1), text);
+    QVERIFY(store.sameValue(5, 5, store));
+
+    CellStore pasted;
+    pasted.paste({0, 0}, store.copy(QRect(0, 0, size, size)));
+    QVERIFY2(pasted.bytes() <= aByteACell, QByteArray::number(pasted.bytes()).constData());
+    QVERIFY(pasted.sameCell(size - 1, 0, store));
+
+    store.fill(QRect(1, 1, 2, 2), QStringLiteral("y"));
+    store.fill(QRect(1, 2, 1, 1), QStringLiteral("7"));
+    store.setText(0, 0, QStringLiteral("z"));
+    QCOMPARE(store.text(0, 0), QStringLiteral("z"));
+    QCOMPARE(store.text(1, 1), QStringLiteral("y"));
+    QCOMPARE(store.number(1, 2), 7);
+    QCOMPARE(store.text(2, 2), QStringLiteral("y"));
+    for (const QPoint cell : {QPoint(1, 0), QPoint(1, 3), QPoint(2, size - 1), QPoint(3, 1), QPoint(0, 1)})
+        QCOMPARE(store.text(cell.x(), cell.y()), text);
+    QVERIFY(!store.sameCell(1, 1, pasted));
+    QVERIFY(store.sameCell(1, 0, pasted));
+    store.fill(QRect(0, 0, size, size), QString());
+    QVERIFY(store.isEmpty(size - 1, size - 1));
 }
 
 void tst_CellStore::aCellIsTheSameAsAnotherStoresOnlyWithTheSameText_data()
