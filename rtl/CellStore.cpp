@@ -351,6 +351,23 @@ std::size_t CellStore::bytes() const
            + wideColumns_ * static_cast<std::size_t>(rows_) * sizeof(std::int32_t) + textBytes_ + shared;
 }
 
+std::size_t CellStore::textCharacters(QRect area) const
+{
+    const QRect covered = area & QRect(0, 0, columns_, rows_);
+    std::size_t characters = 0;
+    for (int column = covered.left(); column <= covered.right(); ++column) {
+        const Code *codes = codes_.data() + indexOf(column, covered.top());
+        const auto shared = static_cast<std::size_t>(shared_[static_cast<std::size_t>(column)].size());
+        for (int row = 0; row < covered.height(); ++row) {
+            if (codes[row] == Shared)
+                characters += shared;
+            else if (codes[row] == Text)
+                characters += static_cast<std::size_t>(textAt(column, covered.top() + row).size());
+        }
+    }
+    return characters;
+}
+
 bool CellStore::sameCell(int column, int row, const CellStore &other) const
 {
     const Code code = codeAt(column, row);

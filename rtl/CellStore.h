@@ -107,6 +107,10 @@ public:
     // Writes every cell of the block with its top-left cell at `at`, empty ones included.
     void paste(QPoint at, const CellBlock &block);
 
+    // The characters of the texts in `area` that are not plain numbers, a
+    // shared one counted for each of its cells: what writing the area out costs.
+    [[nodiscard]] std::size_t textCharacters(QRect area) const;
+
     // About what the store takes in memory, kept as it goes.
     [[nodiscard]] std::size_t bytes() const;
 

@@ -1,5 +1,6 @@
 #include "rtl/DelimitedText.h"
 
+#include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 
 #include <QSize>
@@ -600,6 +601,10 @@ Parsed parse(QLatin1StringView text, const Format &format, int maxRows, int maxC
 
 QByteArray write(const CellStore &cells, QRect area, char separator, std::string_view lineEnd)
 {
+    if (cells.textCharacters(area) > MostWritten)
+        throw Exception(QStringLiteral("В ячейках больше %1 млн символов текста: столько за один раз не записать. "
+                                       "Очистите или сократите ячейки с длинным текстом")
+                            .arg(MostWritten / 1000000));
     QByteArray text;
     // Most cells are numbers: eleven characters at most, and a separator.
     const auto rows = static_cast<qsizetype>(area.height());

@@ -65,6 +65,10 @@ struct Parsed
 // quoted, so the text reads back the same whichever separator a reader takes
 // it for; so is one that detect() could take for something else: a first
 // field "sep=...", and a field holding a space in a single column.
+// Throws Exception, before writing anything, for cells holding more than
+// MostWritten characters of text: a value filled over a million cells costs a
+// byte a cell in the grid, but its text a million times over when written out.
+constexpr std::size_t MostWritten = 128000000;
 [[nodiscard]] QByteArray write(const CellStore &cells, QRect area, char separator, std::string_view lineEnd = "\r\n");
 
 } // namespace DelimitedText

@@ -72,6 +72,7 @@ private slots:
     void droppedTextPastesAtTheCellUnderThePointer();
     void aDroppedTableWithMergedCellsLandsAsShown();
     void theSumGridTakesNoDrop();
+    void oneValueOverAMillionCellsIsKeptOnceButNotWrittenOutPastTheBound();
     void copyOffersATableOnlyWhereSpreadsheetsReadItBack_data();
     void copyOffersATableOnlyWhereSpreadsheetsReadItBack();
     void pasteTakesWhatTheClipboardOffers_data();
@@ -849,6 +850,43 @@ void tst_MatrixEditing::theSumGridTakesNoDrop()
     // cppcheck-suppress knownConditionTrueFalse ; a drop taken would have changed the window
     QCOMPARE(windowState(), before);
     QVERIFY(!form_->findChild<WindowHistory *>()->canUndo());
+}
+
+// 200 characters over a million cells: pasted at once, undone and redone,
+// but the 200 million characters a copy, a cut or a save would write out
+// are refused first, and nothing changes.
+void tst_MatrixEditing::oneValueOverAMillionCellsIsKeptOnceButNotWrittenOutPastTheBound()
+{
+    enterCounts(QStringLiteral("1000"), QStringLiteral("1000"));
+    tick(true, false);
+    calculate();
+    const QString value(200, u'x');
+    QGuiApplication::clipboard()->setText(value);
+    selectBlock(grid(1), QRect(0, 0, 1000, 1000));
+    press(grid(1), QKeySequence::Paste);
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(grid(1)->Cells(999, 999), value);
+    press(grid(1), QKeySequence::Undo);
+    QVERIFY(grid(1)->Cells(999, 999) != value);
+    press(grid(1), QKeySequence::Redo);
+    QCOMPARE(grid(1)->Cells(999, 999), value);
+
+    const QString refusal = QStringLiteral("В ячейках больше 128 млн символов текста: столько за один раз не записать. "
+                                           "Очистите или сократите ячейки с длинным текстом.");
+    for (const QKeySequence &key : {QKeySequence(QKeySequence::Copy), QKeySequence(QKeySequence::Cut)}) {
+        press(grid(1), key);
+        QCOMPARE(boxes_->takeTexts(), QStringList{refusal});
+        QCOMPARE(QGuiApplication::clipboard()->text(), value);
+        QCOMPARE(grid(1)->Cells(0, 0), value);
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    }
+    QCOMPARE(boxes_->takeTexts(), QStringList{refusal});
+    QVERIFY(!QFile::exists(path));
 }
 
 void tst_MatrixEditing::copyOffersATableOnlyWhereSpreadsheetsReadItBack_data()
