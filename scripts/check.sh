@@ -31,11 +31,11 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
     -DMATRIX_SUM_FUZZ=ON >/dev/null
 # Each target with its seed corpus: the conversion, the TSV/CSV reader, then the
 # HTML table reader, whose inputs are longer, whose words come from a dictionary,
-# and which must answer any of them within a second.
+# and which must answer any of them within seconds (a sanitizer's pauses take one).
 for target in strtoint:corpus delimitedtext:corpus-delimitedtext htmltable:corpus-htmltable; do
     name="fuzz_${target%%:*}"
     options=(-max_len=256)
-    [[ $name == fuzz_htmltable ]] && options=(-max_len=4096 -timeout=1 -dict=tests/fuzz/html.dict)
+    [[ $name == fuzz_htmltable ]] && options=(-max_len=4096 -timeout=5 -dict=tests/fuzz/html.dict)
     echo "== Fuzzing ${name} for ${FUZZ_SECONDS:-30} s"
     cmake --build build-fuzz --target "$name"
     rm -rf "${corpus:?}"/*
