@@ -1063,6 +1063,14 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
         << "paste" << "text/html" << "<table>" + QByteArray("<tr><td>1</td></tr>").repeated(30'000) + "</table>"
         << QStringLiteral("В буфере обмена таблица только в виде HTML, и она слишком велика (больше 512 КиБ): "
                           "скопируйте её как текст.");
+    // Pages made to hold a reader for seconds and hundreds of megabytes.
+    QTest::newRow("HTML spans past the columns")
+        << "paste" << "text/html" << "<table>" + QByteArray("<tr><td>0</td><td colspan=20000>1</td></tr>").repeated(200)
+        << QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше 1000 столбцов и 1000 строк.");
+    QTest::newRow("HTML tables nested ten thousand deep")
+        << "paste" << "text/html" << QByteArray("<table><tr><td>").repeated(10'000) + "x"
+        << QStringLiteral("HTML в буфере обмена вложен слишком глубоко, чтобы прочитать таблицу: скопируйте её как "
+                          "текст.");
     // Open refuses a file holding one, so no cell may hold one to save.
     QTest::newRow("a NUL pasted") << "paste" << "text/plain" << QByteArray("1\t2\0003", 5) << nul;
     QTest::newRow("a NUL dropped") << "drop" << "text/plain" << QByteArray("7\0", 2) << nul;
