@@ -156,7 +156,7 @@ void CellStore::share(int column, const QString &text, int top, int bottom)
     if (!mine.isNull() && !sameText(mine, text)) {
         Code *codes = codes_.data() + indexOf(column, 0);
         for (int row = 0; row < rows_; ++row)
-            if (codes[row] == Shared && (row < top || row > bottom))
+            if ((row < top || row > bottom) && codes[row] == Shared)
                 ownShared(column, row);
     }
     mine = text;

@@ -81,11 +81,11 @@ struct FreeContext
     const char *digits = reinterpret_cast<const char *>(value);
     while (*digits == ' ' || *digits == '\t' || *digits == '\n' || *digits == '\r' || *digits == '\f')
         ++digits;
-    long long read = 0;
-    for (; *digits >= '0' && *digits <= '9' && read <= most; ++digits)
-        read = read * 10 + (*digits - '0');
+    long long given = 0;
+    for (; *digits >= '0' && *digits <= '9' && given <= most; ++digits)
+        given = given * 10 + (*digits - '0');
     xmlFree(value);
-    return static_cast<int>(std::clamp<long long>(read, 1, most));
+    return static_cast<int>(std::clamp<long long>(given, 1, most));
 }
 
 // Elements that stand on lines of their own.
@@ -140,32 +140,32 @@ private:
 
 [[nodiscard]] QString textOf(const xmlNode *cell)
 {
-    CellText text;
+    CellText shown;
     const xmlNode *node = cell->children;
     while (node != nullptr) {
         bool into = true;
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            text.add(reinterpret_cast<const char *>(node->content));
+            shown.add(reinterpret_cast<const char *>(node->content));
         } else if (isElement(node, "br")) {
-            text.breakLine();
+            shown.breakLine();
         } else if (isAny(node, {"script", "style", "template"}) || node->type != XML_ELEMENT_NODE) {
             into = false;
         } else if (isBlock(node)) {
-            text.endLine();
+            shown.endLine();
         }
         // Leaving a block, a line break after it.
         const xmlNode *after = next(node, cell, into);
         for (const xmlNode *up = node; up != cell && (after == nullptr || up != after->parent); up = up->parent) {
             if (isBlock(up))
-                text.endLine();
+                shown.endLine();
             else if (isAny(up, {"td", "th"}))
-                text.space();
+                shown.space();
             if (after != nullptr && up->next == after)
                 break;
         }
         node = after;
     }
-    return text.text();
+    return shown.text();
 }
 
 // Which places of the table are taken, row by row, as cells are placed.
