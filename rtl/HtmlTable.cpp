@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -207,6 +208,9 @@ using Document = std::unique_ptr<xmlDoc, FreeDocument>;
 // Throws Exception where the elements are nested too deep to read.
 Document parse(QByteArrayView utf8)
 {
+    // Callers hold a clipboard's HTML to far less; the parser counts in int.
+    if (utf8.size() > std::numeric_limits<int>::max())
+        throw Exception(QStringLiteral("HTML слишком велик, чтобы прочитать таблицу: скопируйте её как текст"));
     xmlInitParser();
     const std::unique_ptr<htmlParserCtxt, FreeContext> context(htmlNewParserCtxt());
     if (!context)
