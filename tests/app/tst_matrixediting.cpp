@@ -910,8 +910,8 @@ void tst_MatrixEditing::copyOffersATableOnlyWhereSpreadsheetsReadItBack()
     QFETCH(bool, table);
     const QSize size(static_cast<int>(matrix.front().size()), static_cast<int>(matrix.size()));
     // A block of the size pasted first grows the grids to it.
-    const QString row(QStringList(size.width(), QStringLiteral("0")).join(u'\t') + u'\n');
-    QGuiApplication::clipboard()->setText(row.repeated(size.height()));
+    const QString zeros(QStringList(size.width(), QStringLiteral("0")).join(u'\t') + u'\n');
+    QGuiApplication::clipboard()->setText(zeros.repeated(size.height()));
     selectBlock(grid(1), QRect(0, 0, 1, 1));
     press(grid(1), QKeySequence::Paste);
     for (int row = 0; row < size.height(); ++row)
