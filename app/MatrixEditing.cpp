@@ -7,7 +7,9 @@
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 #include "rtl/MatrixFile.h"
+#include "rtl/RussianCounts.h"
 #include "vcl/TApplication.h"
+#include "vcl/TForm.h"
 #include "vcl/TEdit.h"
 #include "vcl/TStringGrid.h"
 
@@ -115,6 +117,17 @@ QString droppedText(const QMimeData &data)
     }
 }
 
+// Cells as a screen reader names them: "строка 1, столбец 2", "строки 1–2, столбцы 1–3".
+QString spokenArea(QRect area)
+{
+    const auto span = [](int first, int last, const QString &one, const QString &many) {
+        return first == last ? QStringLiteral("%1 %2").arg(one).arg(first + 1)
+                             : QStringLiteral("%1 %2–%3").arg(many).arg(first + 1).arg(last + 1);
+    };
+    return span(area.top(), area.bottom(), QStringLiteral("строка"), QStringLiteral("строки")) + QStringLiteral(", ")
+           + span(area.left(), area.right(), QStringLiteral("столбец"), QStringLiteral("столбцы"));
+}
+
 // An action's text that follows the history: "Отменить ввод", or the bare verb.
 void name(QAction *action, const QString &verb, const QString &step)
 {
@@ -123,7 +136,7 @@ void name(QAction *action, const QString &verb, const QString &step)
 
 } // namespace
 
-MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHistory *history)
+MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHistory *history)
     : QObject(form)
     , form_(form)
     , window_(window)
@@ -158,7 +171,7 @@ MatrixEditing::MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHi
     QAction *clearAction
         = addAction(QStringLiteral("Удалить"), "edit-delete",
                     {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)},
-                    [this] { erase(QStringLiteral("удаление")); });
+                    [this] { erase(QStringLiteral("удаление"), QStringLiteral("удалено")); });
     QAction *selectAllAction = addAction(QStringLiteral("Выделить всё"), "edit-select-all",
                                          QKeySequence::keyBindings(QKeySequence::SelectAll), [this] { selectAll(); });
     QAction *openAction = addAction(QStringLiteral("Открыть…"), "document-open",
@@ -431,31 +444,38 @@ void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString 
     pasteInto(grid, selection, blockToPaste(QStringView(text), selection));
 }
 
-// A block goes in at the selection's top-left cell and grows the matrices to fit.
+// A block goes in at the selection's top-left cell and grows the matrices to
+// fit. Where it went, and a new size, are heard: nothing else tells them.
 void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block)
 {
+    const QRect area = block.area(selection.topLeft());
+    const QSize size(grid->ColCount(), grid->RowCount());
+    const QSize needed = size.expandedTo(QSize(area.right() + 1, area.bottom() + 1));
     history_->record(QStringLiteral("вставка\nвставку"), [&] {
-        const QRect area = block.area(selection.topLeft());
-        const QSize size(grid->ColCount(), grid->RowCount());
-        if (const QSize needed = size.expandedTo(QSize(area.right() + 1, area.bottom() + 1)); needed != size)
+        if (needed != size)
             resizeTo(needed);
         grid->setBlock(area.topLeft(), block);
     });
+    QString told = grid->accessibleName() + QStringLiteral(": вставлено, ") + spokenArea(area);
+    if (needed != size)
+        told += QStringLiteral("; теперь ") + matrixSize(needed.width(), needed.height());
+    window_.say(told);
 }
 
-void MatrixEditing::erase(const QString &name)
+void MatrixEditing::erase(const QString &name, const QString &done)
 {
     const QRect area = grid_->Selection();
     if (area.isNull())
         return;
     TStringGrid *grid = grid_;
     history_->record(name, [&] { grid->setBlock(area.topLeft(), CellBlock{area.width(), area.height(), {}}); });
+    window_.say(grid->accessibleName() + QStringLiteral(": ") + done + QStringLiteral(", ") + spokenArea(area));
 }
 
 void MatrixEditing::cut()
 {
     copy();
-    erase(QStringLiteral("вырезание"));
+    erase(QStringLiteral("вырезание"), QStringLiteral("вырезано"));
 }
 
 void MatrixEditing::selectAll()
@@ -463,20 +483,15 @@ void MatrixEditing::selectAll()
     grid_->selectAll();
 }
 
-// Without a window manager nobody hands the keyboard back to the window when
-// a dialog closes, nor makes it the owner of a box that follows.
-void MatrixEditing::takeKeyboardBack()
-{
-    form_->activateWindow();
-}
-
 // The matrix becomes the file's: its size, shown in the count fields and
-// taken by all three grids, and its cells.
+// taken by all three grids, and its cells. The dialog's title names the grid
+// it opens into. The dialog is gone before the keyboard is taken back.
 void MatrixEditing::open()
 {
     TStringGrid *grid = grid_;
-    const QString path = QFileDialog::getOpenFileName(form_, QStringLiteral("Открыть матрицу"), folder_, OpenFilters);
-    takeKeyboardBack();
+    const QString path = QFileDialog::getOpenFileName(
+        form_, QStringLiteral("Открыть матрицу: ") + grid->accessibleName(), folder_, OpenFilters);
+    form_->TakeKeyboardBack(grid);
     if (!path.isEmpty())
         openInto(grid, path);
 }
@@ -492,6 +507,8 @@ void MatrixEditing::openInto(TStringGrid *grid, const QString &path)
         resizeTo(QSize(block.columns, block.rows));
         grid->setBlock({}, block);
     });
+    window_.say(grid->accessibleName() + QStringLiteral(": открыт файл ") + QFileInfo(path).fileName()
+                + QStringLiteral(", ") + matrixSize(block.columns, block.rows));
 }
 
 // The cells the grid shows, in the format the file name asks for. A sum
@@ -505,17 +522,28 @@ void MatrixEditing::saveAs()
                              form_);
         question.setDefaultButton(QMessageBox::No);
         const bool anyway = question.exec() == QMessageBox::Yes;
-        takeKeyboardBack();
+        form_->TakeKeyboardBack(grid);
         if (!anyway)
             return;
     }
-    QFileDialog dialog(form_, QStringLiteral("Сохранить матрицу как"), folder_, FileFilters);
+    const QString path = chooseSavedFile(grid);
+    form_->TakeKeyboardBack(grid);
+    if (path.isEmpty())
+        return;
+    folder_ = QFileInfo(path).absolutePath();
+    MatrixFile::write(path, grid->cellStore(), QRect(0, 0, grid->ColCount(), grid->RowCount()));
+    window_.say(grid->accessibleName() + QStringLiteral(": сохранено в файл ") + QFileInfo(path).fileName());
+}
+
+QString MatrixEditing::chooseSavedFile(const TStringGrid *grid)
+{
+    const QString name = grid->accessibleName();
+    QFileDialog dialog(form_, QStringLiteral("Сохранить матрицу как: ") + name, folder_, FileFilters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The dialog adds the extension before it looks for a file to replace, so
     // it asks about the very file that will be written.
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     // The grid's own name is offered, in the chosen format while the user keeps it.
-    const QString name = grid->accessibleName();
     dialog.selectFile(name + QStringLiteral(".csv"));
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, name](const QString &filter) {
         const QString suffix = filter.startsWith(QLatin1String("TSV")) ? QStringLiteral("tsv") : QStringLiteral("csv");
@@ -524,11 +552,7 @@ void MatrixEditing::saveAs()
         if (offered == name)
             dialog.selectFile(name + u'.' + suffix);
     });
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    takeKeyboardBack();
-    if (!chosen)
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
-    folder_ = QFileInfo(path).absolutePath();
-    MatrixFile::write(path, grid->cellStore(), QRect(0, 0, grid->ColCount(), grid->RowCount()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }

@@ -15,6 +15,7 @@ class QAction;
 class QMenu;
 class QMimeData;
 class QWidget;
+class TForm;
 class WindowHistory;
 struct CellBlock;
 struct WindowChange;
@@ -30,7 +31,7 @@ class MatrixEditing final : public QObject
     Q_OBJECT
 
 public:
-    MatrixEditing(QWidget *form, const MatrixWindow &window, WindowHistory *history);
+    MatrixEditing(TForm *form, const MatrixWindow &window, WindowHistory *history);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,7 +59,8 @@ private:
     void commitTyping() const;
     void typed(TStringGrid *grid, int column, int row, const QString &text);
     void resizeTo(QSize size) const;
-    void erase(const QString &name);
+    // `name` is the step's, `done` what is said of it: "удаление", "удалено".
+    void erase(const QString &name, const QString &done);
 
     void cut();
     void copy();
@@ -66,12 +68,13 @@ private:
     void pasteInto(TStringGrid *grid, QRect selection, const QString &text);
     void pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block);
     void selectAll();
-    void takeKeyboardBack();
     void open();
     void openInto(TStringGrid *grid, const QString &path);
     void saveAs();
+    // The file the user chose to save `grid` into, or none.
+    [[nodiscard]] QString chooseSavedFile(const TStringGrid *grid);
 
-    QWidget *form_;
+    TForm *form_;
     MatrixWindow window_;
     WindowHistory *history_;
     // The grid the keys and the menu act on: the last one with the keyboard,

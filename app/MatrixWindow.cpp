@@ -2,19 +2,50 @@
 
 #include "vcl/TStringGrid.h"
 
+#include <QApplication>
 #include <QMetaObject>
+#include <QTimer>
+
+namespace {
+
+// How long a notice waits for the window to get the keyboard back from a
+// dialog before it is said anyway.
+constexpr int ActivationWait = 1500;
+
+} // namespace
 
 // Through the sum grid, which is always shown. A grid that gets the keyboard
 // announces its cell a turn of the event loop later; this comes after that.
+// Right after a dialog the window may not have the keyboard yet: the
+// announcement that comes with it would cut the notice off, so it waits.
 void MatrixWindow::say(const QString &text) const
 {
     TStringGrid *voice = grids.back();
-    QMetaObject::invokeMethod(
-        voice,
-        [voice, text] {
-            QMetaObject::invokeMethod(voice, [voice, text] { voice->say(text); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    const auto sayAfterFocus = [voice, text] {
+        QMetaObject::invokeMethod(
+            voice,
+            [voice, text] {
+                QMetaObject::invokeMethod(voice, [voice, text] { voice->say(text); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    };
+    if (voice->isActiveWindow()) {
+        sayAfterFocus();
+        return;
+    }
+    auto *waiting = new QObject(voice);
+    const auto once = [waiting, sayAfterFocus] {
+        if (waiting->property("done").toBool())
+            return;
+        waiting->setProperty("done", true);
+        waiting->deleteLater();
+        sayAfterFocus();
+    };
+    QObject::connect(qApp, &QApplication::focusChanged, waiting, [voice, once](QWidget * /*old*/, QWidget *now) {
+        if (now != nullptr && now->window() == voice->window())
+            once();
+    });
+    QTimer::singleShot(ActivationWait, waiting, once);
 }
 
 void MatrixWindow::setColCount(int count) const

@@ -117,7 +117,7 @@ StaleSums::StaleSums(const std::array<TStringGrid *, 3> &grids, QObject *parent)
     connect(sums, &QAbstractItemModel::modelReset, this, resized);
     for (TStringGrid *addend : {first_, second_})
         addend->setOnWrite([this, addend](QRect area) { aboutToWrite(addend, area); });
-    sum_->setDimming([this](int column, int row) { return isStale(column, row); }, note());
+    sum_->setDimming([this](int column, int row) { return isStale(column, row); }, QStringLiteral("устарела"), note());
     sum_->installEventFilter(this);
     recount();
 }

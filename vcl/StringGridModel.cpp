@@ -56,12 +56,16 @@ QVariant StringGridModel::data(const QModelIndex &index, int role) const
         return shownPart(store_.text(index.column(), index.row()));
     if (role == Qt::EditRole)
         return store_.text(index.column(), index.row());
+    const bool dimmed = (role == Qt::AccessibleTextRole || role == DimmedRole || role == Qt::AccessibleDescriptionRole)
+                        && dimmed_ && dimmed_(index.column(), index.row());
+    if (role == Qt::AccessibleTextRole && dimmed)
+        return spokenText(store_.text(index.column(), index.row())) + QStringLiteral(", ") + dimmedMark_;
     // Screen readers say an empty name as nothing: a row read out would skip the cell.
     if (role == Qt::AccessibleTextRole && store_.isEmpty(index.column(), index.row()))
         return spokenText({});
     if (role == DimmedRole)
-        return dimmed_ && dimmed_(index.column(), index.row());
-    if (role == Qt::AccessibleDescriptionRole && dimmed_ && dimmed_(index.column(), index.row()))
+        return dimmed;
+    if (role == Qt::AccessibleDescriptionRole && dimmed)
         return dimmedDescription_;
     // Where the pointer is, in a matrix too big to count cells by eye.
     if (role == Qt::ToolTipRole)
@@ -112,9 +116,10 @@ void StringGridModel::setText(int column, int row, const QString &text)
     changed(column, row, column, row);
 }
 
-void StringGridModel::setDimming(DimTest test, const QString &description)
+void StringGridModel::setDimming(DimTest test, const QString &mark, const QString &description)
 {
     dimmed_ = std::move(test);
+    dimmedMark_ = mark;
     dimmedDescription_ = description;
     redrawDimming(QRect(0, 0, columns_, rows_));
 }
@@ -124,7 +129,7 @@ void StringGridModel::redrawDimming(QRect area)
     area &= QRect(0, 0, columns_, rows_);
     if (!area.isEmpty())
         emit dataChanged(index(area.top(), area.left()), index(area.bottom(), area.right()),
-                         {DimmedRole, Qt::AccessibleDescriptionRole});
+                         {DimmedRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole});
 }
 
 void StringGridModel::setBlock(QPoint at, const CellBlock &block)

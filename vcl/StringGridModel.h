@@ -73,13 +73,14 @@ public:
     using EditHandler = std::function<void(int column, int row, const QString &text)>;
     void setEditHandler(EditHandler handler) { editHandler_ = std::move(handler); }
 
-    // Cells that show what no longer holds: the delegate draws them dimmed, and
-    // a screen reader hears `description` as theirs. The test is asked as each
+    // Cells that show what no longer holds: the delegate draws them dimmed, a
+    // screen reader hears `mark` after each one's text (so that a row read
+    // aloud carries it on the right cell) and `description` as theirs. The test is asked as each
     // cell is drawn or read, so it is never out of date with what it looks at;
     // redrawDimming() tells the view when its answer has changed.
     static constexpr int DimmedRole = Qt::UserRole;
     using DimTest = std::function<bool(int column, int row)>;
-    void setDimming(DimTest test, const QString &description);
+    void setDimming(DimTest test, const QString &mark, const QString &description);
     void redrawDimming(QRect area);
 
     [[nodiscard]] bool editable() const { return editable_; }
@@ -120,6 +121,7 @@ private:
     bool editable_ = false;
     EditHandler editHandler_;
     DimTest dimmed_;
+    QString dimmedMark_;
     QString dimmedDescription_;
     int batchDepth_ = 0;
     bool batchChanged_ = false;

@@ -178,8 +178,9 @@ void TApplication::ShowException(const QString &message, const QString &place)
     box.exec();
     if (!grid.isNull() && !place.isEmpty())
         grid->sayOnReturn(place);
-    // Without a window manager nobody hands the focus back to the window.
-    if (!owner.isNull())
+    if (auto *form = qobject_cast<TForm *>(owner.data()))
+        form->TakeKeyboardBack(grid);
+    else if (!owner.isNull())
         owner->activateWindow();
 }
 

@@ -1,6 +1,7 @@
 #include "vcl/TForm.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QWindow>
@@ -122,4 +123,23 @@ void TForm::nameInstalledFace()
     QFont installed = font();
     installed.setFamilies({substitute});
     setFont(installed);
+}
+
+// Two ways the window can be left without the keyboard. Without a window
+// manager nobody hands it back: we ask. With one, the hand-over may arrive
+// while a dialog's completer list is still open (a screen reader that holds
+// keys back lets a dialog close before its list shows); Qt then takes it for a
+// stale focus change meant for the list and ignores it, and once the list has
+// gone the window is the system's focus window, yet no widget of it gets a key.
+// Nothing tells Qt again, so the window is made active here.
+void TForm::TakeKeyboardBack(QWidget *focus)
+{
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    if (QGuiApplication::focusWindow() == windowHandle())
+        QApplication::setActiveWindow(this);
+    else
+        activateWindow();
+    if (focus != nullptr && isAncestorOf(focus))
+        focus->setFocus(Qt::OtherFocusReason);
 }

@@ -27,6 +27,10 @@ public:
     [[nodiscard]] int Top() const { return designedPos_.y(); }
     void setTop(int top);
 
+    // Gives the keyboard back to this window, and in it to `focus`, once a
+    // dialog or box of its own has gone.
+    void TakeKeyboardBack(QWidget *focus);
+
 protected:
     using EventTable = std::map<QString, TNotifyEvent>;
     // Connects every button to the handler its description names; a name with

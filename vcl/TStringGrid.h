@@ -72,9 +72,9 @@ public:
 
     // Cells drawn dimmed, for values that no longer hold, as StringGridModel
     // describes; the test is the grid's to ask whenever it draws.
-    void setDimming(StringGridModel::DimTest test, const QString &description)
+    void setDimming(StringGridModel::DimTest test, const QString &mark, const QString &description)
     {
-        model_->setDimming(std::move(test), description);
+        model_->setDimming(std::move(test), mark, description);
     }
     // The test's answer may have changed over `area`: one repaint for all of it.
     void redrawDimming(QRect area) { model_->redrawDimming(area); }

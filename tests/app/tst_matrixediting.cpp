@@ -22,6 +22,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QToolTip>
 #include <QUndoStack>
 #include <QUrl>
@@ -85,6 +89,10 @@ private slots:
     void anOpenedFileReadsAsItsLinesSay_data();
     void anOpenedFileReadsAsItsLinesSay();
     void aFailedSaveNamesItsCause();
+    void eachChangeTheUserDidNotTypeIsTold_data();
+    void eachChangeTheUserDidNotTypeIsTold();
+    void theKeyboardComesBackAfterAFileDialog_data();
+    void theKeyboardComesBackAfterAFileDialog();
 
 private:
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
@@ -611,7 +619,7 @@ void tst_MatrixEditing::savedMatrixOpensAgainTheSame()
     {
         const FileDialogAnswerer answer(path);
         press(grid(1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-        QCOMPARE(answer.titles(), QStringList{"Сохранить матрицу как"});
+        QCOMPARE(answer.titles(), QStringList{"Сохранить матрицу как: Первое слагаемое"});
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -623,7 +631,7 @@ void tst_MatrixEditing::savedMatrixOpensAgainTheSame()
     {
         const FileDialogAnswerer answer(path);
         press(grid(2), QKeySequence::Open);
-        QCOMPARE(answer.titles(), QStringList{"Открыть матрицу"});
+        QCOMPARE(answer.titles(), QStringList{"Открыть матрицу: Второе слагаемое"});
         // Whichever format was saved, it is listed at once.
         QCOMPARE(answer.filters(), QStringList{"Матрицы (*.csv *.tsv *.txt)"});
     }
@@ -1223,6 +1231,114 @@ void tst_MatrixEditing::aFailedSaveNamesItsCause()
     QCOMPARE(boxes_->takeTexts(), QStringList{QStringLiteral("Не удалось сохранить файл «%1»: %2.")
                                                   .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)))});
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_MatrixEditing::eachChangeTheUserDidNotTypeIsTold_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("heardAs");
+    QTest::newRow("a paste that grows the grids")
+        << "paste 2 x 2 at row 2, column 2"
+        << "Второе слагаемое: вставлено, строки 2–3, столбцы 2–3; теперь 3 столбца, 3 строки";
+    QTest::newRow("a paste that fits") << "paste 2 x 1 at row 1, column 1"
+                                       << "Второе слагаемое: вставлено, строка 1, столбцы 1–2";
+    QTest::newRow("one value over a selection") << "paste 1 x 1 over all"
+                                                << "Второе слагаемое: вставлено, строки 1–2, столбцы 1–2";
+    QTest::newRow("a dropped text") << "drop" << "Второе слагаемое: вставлено, строка 2, столбец 1";
+    QTest::newRow("a cut block") << "cut" << "Первое слагаемое: вырезано, строки 1–2, столбцы 1–2";
+    QTest::newRow("a deleted cell") << "delete" << "Первое слагаемое: удалено, строка 1, столбец 1";
+    QTest::newRow("an opened file") << "open" << "Первое слагаемое: открыт файл a.csv, 3 столбца, 2 строки";
+    QTest::newRow("a saved file") << "save" << "Сумма: сохранено в файл Сумма.csv";
+}
+
+// What the user did not type is told after the keyboard's place: where a paste
+// went and whether the matrices grew, what a cut or Delete emptied, the file
+// opened or saved.
+void tst_MatrixEditing::eachChangeTheUserDidNotTypeIsTold()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, heardAs);
+    QTemporaryDir folder;
+    enterCounts(QStringLiteral("2"), QStringLiteral("2"));
+    tick(true, false);
+    calculate();
+    QTRY_VERIFY(!said().isEmpty());
+    if (change.startsWith(QLatin1String("paste"))) {
+        QGuiApplication::clipboard()->setText(change.contains(QLatin1String("2 x 2")) ? QStringLiteral("1\t2\n3\t4\n")
+                                              : change.contains(QLatin1String("2 x 1")) ? QStringLiteral("1\t2\n")
+                                                                                         : QStringLiteral("9"));
+        selectBlock(grid(2), change.contains(QLatin1String("over all")) ? QRect(0, 0, 2, 2)
+                             : change.contains(QLatin1String("row 2"))  ? QRect(1, 1, 1, 1)
+                                                                        : QRect(0, 0, 1, 1));
+        press(grid(2), QKeySequence::Paste);
+    } else if (change == QLatin1String("drop")) {
+        auto *text = new QMimeData;
+        text->setText(QStringLiteral("5"));
+        QVERIFY(drop(grid(2), text, QPoint(0, 1)));
+    } else if (change == QLatin1String("cut") || change == QLatin1String("delete")) {
+        selectBlock(grid(1), change == QLatin1String("cut") ? QRect(0, 0, 2, 2) : QRect(0, 0, 1, 1));
+        press(grid(1), change == QLatin1String("cut") ? QKeySequence(QKeySequence::Cut) : QKeySequence(Qt::Key_Delete));
+    } else if (change == QLatin1String("open")) {
+        const QString path = folder.filePath(QStringLiteral("a.csv"));
+        QVERIFY(writeFile(path, "1,2,3\r\n4,5,6\r\n"));
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence::Open);
+    } else {
+        const FileDialogAnswerer answer(folder.filePath(QStringLiteral("Сумма.csv")));
+        press(grid(3), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    }
+    QTRY_COMPARE(said(), heardAs);
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+}
+
+void tst_MatrixEditing::theKeyboardComesBackAfterAFileDialog_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("listOpen");
+    QTest::newRow("open, the list closed") << 2 << false;
+    QTest::newRow("open, the list open at the hand-over") << 2 << true;
+    QTest::newRow("save, the list open at the hand-over") << 3 << true;
+}
+
+// However a file dialog closes, the keyboard is back in the grid it was for.
+// A window manager may hand the window back while the dialog's completer
+// list is still open (a screen reader holding back keys makes it show late):
+// Qt takes that hand-over for a stale one and ignores it.
+void tst_MatrixEditing::theKeyboardComesBackAfterAFileDialog()
+{
+    QFETCH(int, number);
+    QFETCH(bool, listOpen);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    // Saved into a new file, so that no question about replacing one comes between.
+    if (number != 3)
+        QVERIFY(writeFile(path, "1,2,3\r\n"));
+    TStringGrid *target = grid(number);
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        answering.stop();
+        dialog->selectFile(path);
+        if (listOpen) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->completer()->popup()->show();
+            form_->windowHandle()->requestActivate();
+            QTest::qWait(50);
+        }
+        // As its Open or Save button does.
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    answering.start(5);
+    press(target, number == 3 ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) : QKeySequence(QKeySequence::Open));
+    QVERIFY(!answering.isActive());
+    QTRY_COMPARE(QApplication::activeWindow(), form_.get());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), target);
+    // A key the window gets goes to the grid.
+    const int column = target->currentIndex().column();
+    QTest::keyClick(form_->windowHandle(), Qt::Key_Right);
+    QCOMPARE(target->currentIndex().column(), column + 1);
 }
 
 APPLICATION_TEST_MAIN(tst_MatrixEditing)

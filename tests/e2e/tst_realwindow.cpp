@@ -450,8 +450,8 @@ void tst_RealWindow::wholeJobByKeyboardReadThroughTheScreenReader()
     QVERIFY(heard(place));
 
     // The first sum was written again before the refused cell; nothing was
-    // undone, and the second sum is still stale.
-    QCOMPARE(grid(SumGrid).cells(), (Texts{{"2147483648", "-4"}}));
+    // undone, and the second sum is still stale: a row read aloud says so on its cell.
+    QCOMPARE(grid(SumGrid).cells(), (Texts{{"2147483648", "-4, устарела"}}));
     QCOMPARE(sumDescriptions(), (QStringList{Stale, QString(), Stale}));
     QCOMPARE(grid(FirstGrid).cells(), (Texts{{"2147483647", "7 "}}));
 
@@ -479,7 +479,7 @@ void tst_RealWindow::undoAndRedoACalculationByKeyboard() const
     };
     keys({QStringLiteral("ctrl+z")});
     QVERIFY(heard(QStringLiteral("Отменено: расчет")));
-    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"2147483648", "-4"}}), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(grid(SumGrid).cells(), (Texts{{"2147483648", "-4, устарела"}}), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(focusedControl(), SumGrid, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(sumsSelected(), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(events_->focused().extents(), grid(SumGrid).cellAt(0, 0).extents(), Timeout);

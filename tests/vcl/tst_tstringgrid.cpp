@@ -615,7 +615,8 @@ void tst_TStringGrid::dimmedCellsAreDrawnPaleYetReadable()
     w.window.setPalette(palette);
     w.grid->setCells(1, 1, QStringLiteral("888888"));
     w.grid->setCells(2, 1, QStringLiteral("888888"));
-    w.grid->setDimming([](int column, int row) { return column == 1 && row == 1; }, QStringLiteral("устарело"));
+    w.grid->setDimming([](int column, int row) { return column == 1 && row == 1; }, QStringLiteral("устарело"),
+                       QStringLiteral("нажмите Расчет"));
     QVERIFY(w.show());
     w.grid->setCurrentIndex({});
     const QImage shot = w.grid->viewport()->grab().toImage();
@@ -632,8 +633,12 @@ void tst_TStringGrid::dimmedCellsAreDrawnPaleYetReadable()
     const double plain = strongestInk(2);
     QVERIFY2(dimmed >= 3.0, qPrintable(QStringLiteral("dimmed %1 : 1").arg(dimmed)));
     QVERIFY2(dimmed < plain * 0.8, qPrintable(QStringLiteral("dimmed %1 : 1, plain %2 : 1").arg(dimmed).arg(plain)));
-    QCOMPARE(w.grid->model()->index(1, 1).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("устарело"));
-    QCOMPARE(w.grid->model()->index(1, 2).data(Qt::AccessibleDescriptionRole).toString(), QString());
+    // Heard as a screen reader reads a row: the mark on the dimmed cell's own name.
+    QAccessibleTableInterface *cells = QAccessible::queryAccessibleInterface(w.grid)->tableInterface();
+    QCOMPARE(cells->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("888888, устарело"));
+    QCOMPARE(cells->cellAt(1, 1)->text(QAccessible::Description), QStringLiteral("нажмите Расчет"));
+    QCOMPARE(cells->cellAt(1, 2)->text(QAccessible::Name), QStringLiteral("888888"));
+    QCOMPARE(cells->cellAt(1, 2)->text(QAccessible::Description), QString());
 }
 
 void tst_TStringGrid::typingChangesNothingWithoutEditing()
