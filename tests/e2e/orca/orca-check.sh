@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # What a blind user hears: runs the Orca screen reader on the real window
-# under a virtual X server and does three jobs by keyboard alone, checking the
-# sentences Orca sends to speech:
+# under a virtual X server and a window manager and does four jobs by keyboard
+# alone, checking the sentences Orca sends to speech:
 #   1. a refused cell: the box, where the cell is, and the cell again after the box;
 #   2. a successful Расчет;
-#   3. undo, twice; then F2 on the cell the second undo emptied.
+#   3. undo, twice; then F2 on the cell the second undo emptied;
+#   4. files: two addends opened by typing their paths into the file dialog,
+#      Расчет, the sum saved, a paste, and the stale sum heard on its cell.
 # Each wait is for a sentence, with a deadline only for failing.
 #   orca-check.sh PROGRAM [TRANSCRIPT]
 # With RECORD_ONLY=1 nothing is checked: the transcript is written whatever is
@@ -17,14 +19,16 @@ here="$(cd "$(dirname "$0")" && pwd)"
 deadline="${ORCA_DEADLINE:-30}"
 
 work="$(mktemp -d)"
+# Each process started here leads a process group of its own, ended whole:
+# what it started (a bus's daemons, speech modules) goes with it.
 pids=()
 finish() {
     local pid
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         pid="${pids[i]}"
-        kill -TERM "$pid" 2>/dev/null || continue
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
+        kill -TERM -- "-$pid" 2>/dev/null || continue
+        for _ in $(seq 50); do kill -0 -- "-$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL -- "-$pid" 2>/dev/null || true
     done
     [[ -n "${DBUS_SESSION_BUS_PID:-}" ]] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
     [[ -n "$transcript" ]] && cp "$work/spoken.txt" "$transcript" 2>/dev/null || true
@@ -48,7 +52,7 @@ export LOCPATH="$work/locale" LANG=ru_RU.UTF-8 LANGUAGE=ru
 display=90
 while [[ -e "/tmp/.X11-unix/X$display" || -e "/tmp/.X$display-lock" ]]; do display=$((display + 1)); done
 export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+setsid Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -e "/tmp/.X11-unix/X$display" ]] && break; sleep 0.1; done
 
@@ -56,12 +60,19 @@ dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$w
 DBUS_SESSION_BUS_ADDRESS="$(cat "$work/bus")"
 DBUS_SESSION_BUS_PID="$(cat "$work/bus.pid")"
 export DBUS_SESSION_BUS_ADDRESS
-/usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$work/atspi.log" 2>&1 &
+setsid /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >"$work/atspi.log" 2>&1 &
 pids+=($!)
-openbox >"$work/openbox.log" 2>&1 &
+setsid openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-speech-dispatcher -d -t 0 >"$work/speechd.log" 2>&1 &
+# In the foreground, so that its group is the one ended: as a daemon it would outlive the check.
+setsid speech-dispatcher -s -t 0 >"$work/speechd.log" 2>&1 &
 pids+=($!)
+# Nothing is done to a window before the window manager manages windows: until
+# it has said so on the root window, asking it to activate one fails.
+for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
+    sleep 0.1
+done
 
 failed=0
 # hear TEXT: waits until Orca has said TEXT since the last mark.
@@ -102,14 +113,14 @@ start_orca() {
     local end=$((SECONDS + deadline)) pid
     while ((SECONDS < end)); do
         while pgrep -u "$(id -u)" -x orca >/dev/null && ((SECONDS < end)); do sleep 0.2; done
-        orca --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
+        setsid orca --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
         pid=$!
         while [[ ! -s "$work/spoken.txt" ]] && kill -0 "$pid" 2>/dev/null && ((SECONDS < end)); do sleep 0.1; done
         if [[ -s "$work/spoken.txt" ]]; then
             pids+=("$pid")
             return 0
         fi
-        kill "$pid" 2>/dev/null
+        kill -- "-$pid" 2>/dev/null
         wait "$pid" 2>/dev/null || true
     done
     echo "Orca did not start within ${deadline} s:" >&2
@@ -119,10 +130,11 @@ start_orca() {
 start_orca
 
 section "The window opens"
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb setsid "$program" >"$work/program.log" 2>&1 &
 pids+=($!)
 # As a user's click would.
-xdotool search --sync --onlyvisible --name '^Form1$' windowactivate --sync >/dev/null
+window="$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)"
+xdotool windowactivate --sync "$window" >/dev/null
 hear "Первое слагаемое"
 
 section "A refused cell: the second cell of the first matrix is left empty"
@@ -161,5 +173,56 @@ keys ctrl+z
 hear "Отменено: ввод"
 keys F2
 hear "уведомление пусто"
+keys Escape
+
+section "Files: two addends opened by typed paths, Расчет, the sum saved"
+printf '1,2,3\r\n4,5,6\r\n' >"$work/a.csv"
+printf '10,20,30\r\n40,50,60\r\n' >"$work/b.csv"
+# The grid's own place first, as the window has the keyboard back; then what was done.
+open_typed() {
+    keys ctrl+o
+    hear "Открыть матрицу: $1"
+    typed "$2"
+    keys Return
+    hear_all "$1" "таблица с 2 строками 3 столбца"
+    hear "$1: открыт файл $(basename "$2"), 3 столбца, 2 строки"
+}
+keys ctrl+Home
+open_typed "Первое слагаемое" "$work/a.csv"
+keys Tab
+hear "Второе слагаемое"
+open_typed "Второе слагаемое" "$work/b.csv"
+keys ctrl+Return
+hear "Сумма: 3 столбца, 2 строки"
+keys Tab
+hear "Сумма"
+keys ctrl+shift+s
+hear "Сохранить матрицу как: Сумма"
+keys ctrl+a
+typed "$work/sum.csv"
+keys Return
+hear "Сумма: сохранено в файл sum.csv"
+if [[ "$(cat "$work/sum.csv" 2>/dev/null)" != $'11,22,33\r\n44,55,66\r' ]]; then
+    echo "The saved sum is not the sum: $(od -c "$work/sum.csv" 2>&1 | head -n 3)" >&2
+    failed=1
+fi
+
+section "A paste, and the stale sum heard on its cell as a row is read"
+printf '7\t8\n' | setsid xclip -selection clipboard -quiet >/dev/null 2>&1 &
+pids+=($!)
+keys shift+Tab
+hear "Второе слагаемое"
+keys ctrl+Home
+keys ctrl+v
+hear "Второе слагаемое: вставлено, строка 1, столбцы 1–2"
+keys Tab
+hear "Сумма"
+# Down and back up: Orca reads the whole row, each cell with its own mark.
+keys Down
+hear "66"
+keys Up
+hear "11, устарела"
+hear "22, устарела"
+hear "33"
 
 exit "$failed"
