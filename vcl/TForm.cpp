@@ -135,7 +135,7 @@ void TForm::nameInstalledFace()
 void TForm::TakeKeyboardBack(QWidget *focus)
 {
     while (QWidget *popup = QApplication::activePopupWidget())
-        popup->close();
+        popup->hide();
     if (QGuiApplication::focusWindow() == windowHandle())
         QApplication::setActiveWindow(this);
     else

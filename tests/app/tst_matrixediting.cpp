@@ -1315,13 +1315,17 @@ void tst_MatrixEditing::theKeyboardComesBackAfterAFileDialog()
         QVERIFY(writeFile(path, "1,2,3\r\n"));
     TStringGrid *target = grid(number);
     QTimer answering;
+    bool dialogHadTheKeyboard = false;
     connect(&answering, &QTimer::timeout, this, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible())
             return;
         answering.stop();
         dialog->selectFile(path);
+        // Once the dialog has the keyboard, as when a user types into it.
+        dialogHadTheKeyboard = QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; });
         if (listOpen) {
+            // The list shows, and the window manager hands the window back meanwhile.
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->completer()->popup()->show();
             form_->windowHandle()->requestActivate();
             QTest::qWait(50);
@@ -1332,6 +1336,7 @@ void tst_MatrixEditing::theKeyboardComesBackAfterAFileDialog()
     answering.start(5);
     press(target, number == 3 ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) : QKeySequence(QKeySequence::Open));
     QVERIFY(!answering.isActive());
+    QVERIFY(dialogHadTheKeyboard);
     QTRY_COMPARE(QApplication::activeWindow(), form_.get());
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     QCOMPARE(QApplication::focusWidget(), target);
