@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // How long a notice waits for the window to get the keyboard back from a
@@ -33,11 +35,13 @@ void MatrixWindow::say(const QString &text) const
         sayAfterFocus();
         return;
     }
+    // Whichever comes first, the keyboard or the deadline, says it; the other is then ignored.
     auto *waiting = new QObject(voice);
-    const auto once = [waiting, sayAfterFocus] {
-        if (waiting->property("done").toBool())
+    const auto said = std::make_shared<bool>(false);
+    const auto once = [waiting, said, sayAfterFocus] {
+        if (*said)
             return;
-        waiting->setProperty("done", true);
+        *said = true;
         waiting->deleteLater();
         sayAfterFocus();
     };

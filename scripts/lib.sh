@@ -12,9 +12,10 @@ TEST_PACKAGES=(xvfb xdotool xclip imagemagick dbus-daemon at-spi2-core libatspi2
 # For the deeper checks: clang with libFuzzer, the static analysers, Debian's
 # validators for desktop entries, AppStream data and packages, what CPack needs to
 # compute the package's library dependencies, and the Orca screen reader with its
-# speech server, a window manager and the Russian locale's sources, to hear the window.
+# speech server, a window manager, xprop to tell when that is ready, and the
+# Russian locale's sources, to hear the window.
 CHECK_PACKAGES=(clang libclang-rt-14-dev clang-tidy cppcheck desktop-file-utils appstream dpkg-dev file lintian
-    orca speech-dispatcher openbox locales)
+    orca speech-dispatcher openbox x11-utils locales)
 
 ensure_packages() {
     local missing=()
