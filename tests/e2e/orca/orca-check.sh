@@ -69,10 +69,9 @@ setsid speech-dispatcher -s -t 0 >"$work/speechd.log" 2>&1 &
 pids+=($!)
 # Nothing is done to a window before the window manager manages windows: until
 # it has said so on the root window, asking it to activate one fails.
-for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
-    sleep 0.1
-done
+wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
+for _ in $(seq 300); do wm_ready && break; sleep 0.1; done
+wm_ready || { echo "The window manager was not ready within 30 s:" >&2; cat "$work/openbox.log" >&2; exit 1; }
 
 failed=0
 # hear TEXT: waits until Orca has said TEXT since the last mark.
