@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <stdexcept>
 
+#if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 namespace {
 

@@ -2,22 +2,14 @@
 
 #include "rtl/DelimitedText.h"
 #include "rtl/Exceptions.h"
+#include "rtl/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
-
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace MatrixFile {
 
@@ -31,37 +23,10 @@ constexpr qint64 LargestFile = 64LL * 1024 * 1024;
     return QDir::toNativeSeparators(path);
 }
 
-[[nodiscard]] QString notReadable(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Не удалось открыть файл «%1»: %2").arg(shown(path), reason);
-}
-
-// Opens the file only if it is a regular one. Opened without waiting, a pipe
-// with no writer cannot hold the window; what was opened is what is checked,
-// so nothing can be swapped in between.
-void openRegularFile(QFile &file)
-{
-    const QString path = file.fileName();
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0)
-        throw Exception(notReadable(path, qt_error_string(errno)));
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        throw Exception(notReadable(path, QStringLiteral("это не обычный файл")));
-    }
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        throw Exception(notReadable(path, file.errorString()));
-    }
-}
-
 // The file's bytes to its end, however far that is by now (its size as
 // opened is only a first guess), and at most one past the limit, which tells
 // a file that is too large.
-QByteArray readToEnd(const QFile &file, const QString &path, qint64 sizeGuess)
+QByteArray readToEnd(const RegularFile &file, qint64 sizeGuess)
 {
     QByteArray bytes(std::min(sizeGuess, LargestFile) + 1, Qt::Uninitialized);
     qint64 filled = 0;
@@ -71,13 +36,7 @@ QByteArray readToEnd(const QFile &file, const QString &path, qint64 sizeGuess)
                 break;
             bytes.resize(std::min(2 * filled, LargestFile + 1));
         }
-        const ssize_t got = ::pread(file.handle(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled),
-                                    static_cast<off_t>(filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw Exception(QStringLiteral("Не удалось прочитать файл «%1»: %2")
-                                .arg(shown(path), qt_error_string(errno)));
+        const qint64 got = file.readAt(filled, bytes.data() + filled, bytes.size() - filled);
         if (got == 0)
             break;
         filled += got;
@@ -86,28 +45,19 @@ QByteArray readToEnd(const QFile &file, const QString &path, qint64 sizeGuess)
     return bytes;
 }
 
-[[nodiscard]] struct stat statusOf(const QFile &file, const QString &path)
-{
-    struct stat status = {};
-    if (::fstat(file.handle(), &status) != 0)
-        throw Exception(notReadable(path, qt_error_string(errno)));
-    return status;
-}
-
 // What the file held while it was read: read again when it changed meanwhile
 // (its size, its time of change, or an end other than its size), and refused
 // when it keeps changing.
-QByteArray readWhole(const QFile &file, const QString &path)
+QByteArray readWhole(const RegularFile &file, const QString &path)
 {
     constexpr int attempts = 3;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        const struct stat before = statusOf(file, path);
-        QByteArray bytes = readToEnd(file, path, before.st_size);
-        const struct stat after = statusOf(file, path);
-        const bool changed = before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec
-                             || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec
+        const RegularFile::Status before = file.status();
+        QByteArray bytes = readToEnd(file, before.size);
+        const RegularFile::Status after = file.status();
+        const bool changed = before != after
                              // Files such as those under /proc say 0 whatever they hold.
-                             || (after.st_size != 0 && bytes.size() <= LargestFile && bytes.size() != after.st_size);
+                             || (after.size != 0 && bytes.size() <= LargestFile && bytes.size() != after.size);
         if (!changed)
             return bytes;
     }
@@ -124,8 +74,7 @@ QChar separatorFor(const QString &path)
 
 CellBlock read(const QString &path, int maxRows, int maxColumns)
 {
-    QFile file(path);
-    openRegularFile(file);
+    const RegularFile file(path);
     const QByteArray bytes = readWhole(file, path);
     if (bytes.size() > LargestFile)
         throw Exception(QStringLiteral("Файл «%1» слишком велик для матрицы").arg(shown(path)));

@@ -1,6 +1,7 @@
 #include "vcl/TApplication.h"
 
 #include "rtl/Exceptions.h"
+#include "vcl/DisplayCheck.h"
 #include "vcl/TForm.h"
 #include "vcl/TStringGrid.h"
 
@@ -16,7 +17,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdio>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -42,27 +42,6 @@ void translateQtIntoRussian(QApplication *application)
     if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
-}
-
-// Qt's own message for a missing display is about platform plugins; say what
-// the user can do instead.
-[[nodiscard]] bool displayAvailable(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return true;
-    // Qt's own option names the platform as the variable does.
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
-            return true;
-    const char *program = argv[0];
-    const QByteArray name = QFileInfo(QString::fromLocal8Bit(program)).fileName().toLocal8Bit();
-    std::fprintf(stderr,
-                 "%s: there is no display to open the window on (DISPLAY is not set).\n"
-                 "Run it from a desktop session, or on a machine without a screen under a virtual one:\n"
-                 "  xvfb-run -a %s\n",
-                 name.constData(), program);
-    return false;
 }
 
 } // namespace
