@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -185,6 +186,7 @@ MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHist
     menuActions_ = {undo,    redo,      nullptr,    cutAction, copyAction, pasteAction, clearAction, nullptr,
                     selectAllAction, nullptr, openAction, saveAsAction};
 
+    form->installEventFilter(this);
     // A file dropped on an addend grid opens into it, text pastes at the cell under the pointer.
     for (TStringGrid *grid : window_.grids) {
         if (grid->goEditing()) {
@@ -259,6 +261,14 @@ MatrixEditing::Dropped MatrixEditing::droppedOn(const TStringGrid *grid, const Q
 
 bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window's first paint: time to make the menu (see menu()).
+    if (watched == form_) {
+        if (event->type() == QEvent::Paint) {
+            form_->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { (void)menu(); });
+        }
+        return false;
+    }
     // Only drags are ours. The viewports also see their grids' teardown, when
     // the grids must not be called any more.
     const QEvent::Type type = event->type();
@@ -369,8 +379,10 @@ void MatrixEditing::showMenu(TStringGrid *grid, QPoint at)
     menu()->exec(grid->viewport()->mapToGlobal(at));
 }
 
-// Made when first asked for, with the desktop theme's icons, which take time
-// to look up that the window should not spend starting.
+// Made once the window is on the screen, before the user can ask for it: the
+// desktop theme's icons take time to look up that the window should not spend
+// starting, and a Wayland compositor refuses a menu that shows after the key
+// that opened it has been let go.
 QMenu *MatrixEditing::menu()
 {
     if (menu_ != nullptr)

@@ -9,8 +9,8 @@ int main(int argc, char *argv[])
     TApplication Application(argc, argv);
     if (!Application.Initialize())
         return EXIT_FAILURE;
+    applyDesktopIdentity();
     TForm1 *Form1 = nullptr;
     Application.CreateForm(Form1);
-    applyDesktopIdentity(Form1);
     return Application.Run();
 }

@@ -657,8 +657,8 @@ int startupProbe(bool reference)
         window->resize(870, 640);
         new QLabel(QStringLiteral("Введите количество столбцов"), window.get());
     } else {
+        applyDesktopIdentity();
         window = std::make_unique<TForm1>();
-        applyDesktopIdentity(window.get());
     }
     window->show();
     // Qt paints a window as it is first exposed.

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 #include <array>
 #include <limits>
@@ -54,7 +55,7 @@ private slots:
     void cleanup();
 
     void startsWithEmptyFiveByFiveGridsAndFocusInTheFirst();
-    void takesItsMenuEntrysNameAndIconWithoutDelayingItsFirstPaint();
+    void takesItsMenuEntrysNameAndIconBeforeItIsShown();
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void captionsFitTheirControls();
@@ -142,16 +143,16 @@ void tst_Form1::startsWithEmptyFiveByFiveGridsAndFocusInTheFirst()
     QCOMPARE(QApplication::focusWidget(), grid(1));
 }
 
-void tst_Form1::takesItsMenuEntrysNameAndIconWithoutDelayingItsFirstPaint()
+void tst_Form1::takesItsMenuEntrysNameAndIconBeforeItIsShown()
 {
     QApplication::setWindowIcon(QIcon());
+    applyDesktopIdentity();
     TForm1 window;
-    applyDesktopIdentity(&window);
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.matrixsum.MatrixSum"));
-    QVERIFY(window.windowIcon().isNull());
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(window.windowIcon().availableSizes(), (QList<QSize>{{48, 48}, {128, 128}, {256, 256}}));
+    // The platform's window has it from the start: a title bar drawn by the
+    // program shows it in its first paint.
+    QCOMPARE(window.windowHandle()->icon().availableSizes(), (QList<QSize>{{48, 48}, {128, 128}, {256, 256}}));
     QCOMPARE(window.windowIcon().pixmap(256).size(), QSize(256, 256));
 }
 

@@ -60,6 +60,7 @@ private slots:
     void aCalculationIsOneStepUndoneAndRedoneExactly();
     void aCalculationCutShortIsOneStep();
     void theMenuKeepsWhatIsBeingTyped();
+    void theMenuIsReadyBeforeItIsFirstAskedFor();
     void theOldestStepsGoPastTheMemoryBudget();
     void theBudgetHoldsAfterUndoAndRedo();
     void theMenuOffersWhatApplies_data();
@@ -465,6 +466,16 @@ void tst_MatrixEditing::theMenuKeepsWhatIsBeingTyped()
     QCOMPARE(grid(1)->Cells(1, 1), QStringLiteral("5"));
     press(grid(1), QKeySequence::Undo);
     QCOMPARE(grid(1)->Cells(1, 1), QString());
+}
+
+// A menu made when its key is pressed can show after the key is let go, which
+// a Wayland compositor refuses: it is made once the window has been painted.
+void tst_MatrixEditing::theMenuIsReadyBeforeItIsFirstAskedFor()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = form_->findChild<QMenu *>()) != nullptr);
+    QCOMPARE(menu->actions().size(), 12);
 }
 
 // Full 1000 x 1000 pastes: a step keeps a byte a cell for the small numbers
