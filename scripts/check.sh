@@ -4,11 +4,13 @@
 #   2. the conversion fuzzed against an independent reference, and the TSV/CSV reader against
 #      its own writer, and the HTML table reader along the paste path, for FUZZ_SECONDS (30) each,
 #   3. clang-tidy and cppcheck over our sources,
-#   4. what the Orca screen reader says while a user does three jobs by keyboard,
+#   4. what the Orca screen reader says while a user does four jobs by keyboard, and the
+#      whole job by keyboard and clipboard on a Wayland desktop (weston),
 #   5. the install tree and the Debian package: every file in place, the desktop entry and the
 #      AppStream data valid, the package's files and dependencies as they should be,
 #   6. the README's run command on a fresh minimal Debian 12: it must install all the program
-#      needs and build it, and nothing that only the tests need may stand in its way.
+#      needs and build it, and nothing that only the tests need may stand in its way,
+#   7. the Windows program built, tested under Wine and packed, when its Qt is cached.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -60,6 +62,9 @@ echo "== What Orca says"
 mkdir -p build/artifacts
 bash tests/e2e/orca/orca-check.sh build/app/matrix-sum build/artifacts/orca-transcript.txt
 
+echo "== On a Wayland desktop"
+bash tests/e2e/wayland/weston-check.sh build/app/matrix-sum build/artifacts/wayland-menu.png
+
 echo "== Install tree and Debian package"
 id=io.github.matrixsum.MatrixSum
 installed=(bin/matrix-sum
@@ -86,6 +91,7 @@ for needed in fonts-liberation2 qt6-translations-l10n libqt6widgets6 libqt6gui6 
     tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qx "$needed" \
         || { echo "$deb does not depend on $needed: $depends"; exit 1; }
 done
+[[ "$(dpkg-deb -f "$deb" Recommends)" == qt6-wayland ]] || { echo "$deb does not recommend qt6-wayland"; exit 1; }
 [[ "$(dpkg-deb -f "$deb" Section)" == math ]] || { echo "$deb is not in section math"; exit 1; }
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/matrix-sum | file - | grep -q ', stripped' \
     || { echo "$deb holds an unstripped binary"; exit 1; }
@@ -115,5 +121,8 @@ if [[ $status -ne 1 ]] || ! grep -q "there is no display to open the window on" 
     exit 1
 fi
 grep -A2 "there is no display" "$fresh_log"
+
+echo "== The Windows program"
+bash scripts/windows.sh --if-cached
 
 echo "== All checks passed"

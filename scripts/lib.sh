@@ -13,9 +13,10 @@ TEST_PACKAGES=(xvfb xdotool xclip imagemagick dbus-daemon at-spi2-core libatspi2
 # validators for desktop entries, AppStream data and packages, what CPack needs to
 # compute the package's library dependencies, and the Orca screen reader with its
 # speech server, a window manager, xprop to tell when that is ready, and the
-# Russian locale's sources, to hear the window.
+# Russian locale's sources, to hear the window; a Wayland compositor, Qt's plugin
+# for it and a Wayland clipboard tool, to use the window on a Wayland desktop.
 CHECK_PACKAGES=(clang libclang-rt-14-dev clang-tidy cppcheck desktop-file-utils appstream dpkg-dev file lintian
-    orca speech-dispatcher openbox x11-utils locales)
+    orca speech-dispatcher openbox x11-utils locales weston qt6-wayland wl-clipboard)
 
 ensure_packages() {
     local missing=()
