@@ -48,13 +48,14 @@ build_sdk() {
     )
     # Only what the program and its tests use. Debian's Qt source lacks the tablet library
     # (wintab), and the platform plugin's software-GL check needs OpenGL, so both go too.
+    # Direct2D stays: Qt builds its DirectWrite font database only along with it.
     cmake -S "$work"/qt6-base-*/ -B "$work/qt" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WINDOWS_SDK" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
         -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
         -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
-        -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF >"$work/qt-configure.log"
+        -DFEATURE_tabletevent=OFF >"$work/qt-configure.log"
     cmake --build "$work/qt"
     cmake --install "$work/qt" >/dev/null
     # libxml2 reads pasted HTML; its text encodings are its own, so no iconv.
