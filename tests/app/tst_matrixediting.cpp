@@ -33,7 +33,9 @@
 #include <csignal>
 #include <cstring>
 
+#if defined(Q_OS_UNIX)
 #include <sys/resource.h>
+#endif
 
 // Undo, the clipboard, files and the context menu, worked as a user works
 // them: keys and clicks on the real window, the real clipboard, real files.
@@ -89,7 +91,10 @@ private slots:
     void aLongCellIsKeptWholeAndShownByItsBeginning();
     void anOpenedFileReadsAsItsLinesSay_data();
     void anOpenedFileReadsAsItsLinesSay();
+#if defined(Q_OS_UNIX)
+    // Only a POSIX system lets a test limit the size of the files it writes.
     void aFailedSaveNamesItsCause();
+#endif
     void eachChangeTheUserDidNotTypeIsTold_data();
     void eachChangeTheUserDidNotTypeIsTold();
     void theKeyboardComesBackAfterAFileDialog_data();
@@ -1217,6 +1222,7 @@ void tst_MatrixEditing::anOpenedFileReadsAsItsLinesSay()
     QCOMPARE(shown(grid(1)), rows);
 }
 
+#if defined(Q_OS_UNIX)
 // A file system that takes only the first kilobytes, as a full disk does:
 // the box names the cause, and no file is left behind, not even in part.
 void tst_MatrixEditing::aFailedSaveNamesItsCause()
@@ -1243,6 +1249,7 @@ void tst_MatrixEditing::aFailedSaveNamesItsCause()
                                                   .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)))});
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
+#endif
 
 void tst_MatrixEditing::eachChangeTheUserDidNotTypeIsTold_data()
 {

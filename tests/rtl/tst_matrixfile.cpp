@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(Q_OS_UNIX)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -62,6 +63,7 @@ extern "C" ssize_t pread(int descriptor, void *buffer, size_t count, off_t offse
     changeWatched(descriptor);
     return got;
 }
+#endif
 
 class tst_MatrixFile : public QObject
 {
@@ -80,10 +82,14 @@ private slots:
     void refusesWhatIsNotARegularFileAtOnce_data();
     void refusesWhatIsNotARegularFileAtOnce();
     void writesAWholeFileOrNone();
+#if defined(Q_OS_UNIX)
+    // What only a POSIX system lets a test stage: a size limit on files, another
+    // user, a file changed between two reads.
     void aFailedSaveNamesItsCauseAndLeavesTheOldFileAlone();
     void savesOverAWritableFileInAFolderItMayNotWrite();
     void readsAFileThatGrowsWhileReadToItsEnd();
     void refusesAFileThatKeepsChangingWhileRead();
+#endif
 
 private:
     static void write(const QString &path, const Rows &rows);
@@ -184,6 +190,9 @@ void tst_MatrixFile::numpyReadsASavedMatrix_data()
 // What numeric users load a saved matrix with, as they call it.
 void tst_MatrixFile::numpyReadsASavedMatrix()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Debian's Python and numpy are on the Linux side");
+#endif
     QFETCH(QString, name);
     QFETCH(QString, delimiter);
     QTemporaryDir folder;
@@ -205,7 +214,7 @@ void tst_MatrixFile::refusesAFileThatCannotBeReadNamingIt()
 {
     QTemporaryDir folder;
     const QString missing = folder.filePath(QStringLiteral("missing.csv"));
-    QVERIFY2(refusal(missing).startsWith(QStringLiteral("Не удалось открыть файл «%1»: ").arg(missing)),
+    QVERIFY2(refusal(missing).startsWith(QStringLiteral("Не удалось открыть файл «%1»: ").arg(QDir::toNativeSeparators(missing))),
              qPrintable(refusal(missing)));
 }
 
@@ -214,10 +223,15 @@ void tst_MatrixFile::refusesWhatIsNotARegularFileAtOnce_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("message");
     const QString notRegular = QStringLiteral("Не удалось открыть файл «%1»: это не обычный файл");
+#if defined(Q_OS_WIN)
+    QTest::newRow("null device") << "NUL" << notRegular;
+    QTest::newRow("folder") << QDir::tempPath() << notRegular;
+#else
     QTest::newRow("endless device") << "/dev/zero" << notRegular;
     QTest::newRow("folder") << "/tmp" << notRegular;
     // A named pipe with nobody writing would hold a reader forever.
     QTest::newRow("named pipe") << "fifo" << notRegular;
+#endif
     QTest::newRow("past 64 MiB") << "large.csv" << "Файл «%1» слишком велик для матрицы";
 }
 
@@ -226,16 +240,19 @@ void tst_MatrixFile::refusesWhatIsNotARegularFileAtOnce()
     QFETCH(QString, path);
     QFETCH(QString, message);
     QTemporaryDir folder;
+#if defined(Q_OS_UNIX)
     if (path == QLatin1String("fifo")) {
         path = folder.filePath(path);
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (path == QLatin1String("large.csv")) {
+    }
+#endif
+    if (path == QLatin1String("large.csv")) {
         path = folder.filePath(path);
         QFile large(path);
         QVERIFY(large.open(QIODevice::WriteOnly));
         QVERIFY(large.resize(64LL * 1024 * 1024 + 1));
     }
-    QCOMPARE(refusal(path), message.arg(path));
+    QCOMPARE(refusal(path), message.arg(QDir::toNativeSeparators(path)));
 }
 
 // A save that cannot be made leaves no file behind and earlier files as they were.
@@ -249,6 +266,8 @@ void tst_MatrixFile::writesAWholeFileOrNone()
     QVERIFY(!QFile::exists(nowhere));
     QCOMPARE(rowsOf(MatrixFile::read(path, 10, 10)), (Rows{{"1", "2"}}));
 }
+
+#if defined(Q_OS_UNIX)
 
 namespace {
 
@@ -366,6 +385,8 @@ void tst_MatrixFile::refusesAFileThatKeepsChangingWhileRead()
     change = Change::None;
     QCOMPARE(message, QStringLiteral("Файл «%1» менялся, пока его читали: откройте его, когда он будет записан").arg(path));
 }
+
+#endif
 
 QTEST_GUILESS_MAIN(tst_MatrixFile)
 #include "tst_matrixfile.moc"
