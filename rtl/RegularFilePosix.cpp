@@ -15,8 +15,8 @@ RegularFile::RegularFile(const QString &path)
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
         refuse(qt_error_string(errno));
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    struct stat opened = {};
+    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(descriptor);
         refuseNotRegular();
     }
@@ -31,11 +31,11 @@ RegularFile::~RegularFile()
 
 RegularFile::Status RegularFile::status() const
 {
-    struct stat status = {};
-    if (::fstat(static_cast<int>(handle_), &status) != 0)
+    struct stat now = {};
+    if (::fstat(static_cast<int>(handle_), &now) != 0)
         refuse(qt_error_string(errno));
     constexpr std::int64_t nanoseconds = 1'000'000'000;
-    return {status.st_size, status.st_mtim.tv_sec * nanoseconds + status.st_mtim.tv_nsec};
+    return {now.st_size, now.st_mtim.tv_sec * nanoseconds + now.st_mtim.tv_nsec};
 }
 
 std::int64_t RegularFile::readAt(std::int64_t offset, char *into, std::int64_t count) const

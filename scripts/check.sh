@@ -53,7 +53,8 @@ done
 
 echo "== Static analysis"
 build
-find app vcl rtl tests bench -name '*.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
+# Windows' own files are left to its compiler (scripts/windows.sh).
+find app vcl rtl tests bench -name '*.cpp' ! -name '*Windows.cpp' | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet
 cppcheck --enable=warning,style,performance,portability --library=qt --std=c++20 --inline-suppr \
     --error-exitcode=1 --quiet -I . app vcl rtl tests bench
 

@@ -39,6 +39,8 @@ debian_source() {
 build_sdk() {
     local work
     work="$(mktemp -d)"
+    # apt's own user fetches the sources into it.
+    chmod 755 "$work"
     rm -rf "$WINDOWS_SDK"
     mkdir -p "$WINDOWS_SDK"
     (
@@ -76,3 +78,75 @@ if [[ ! -e $sdk_stamp ]]; then
     build_sdk
     echo "Qt and libxml2 took $((SECONDS - start)) s"
 fi
+
+echo "== The program and its tests, cross-built"
+start=$SECONDS
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$WINDOWS_SDK" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
+cmake --build build-windows
+echo "The program and its tests took $((SECONDS - start)) s"
+
+# Wine in a prefix of the build's own, its messages off, on a virtual X server of its own.
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+    set +e
+    wineserver -k 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+wineboot --init >/dev/null 2>&1
+
+echo "== The tests under Wine"
+# The tests find the DLLs where they were built: Qt's, libxml2's and MinGW's runtime.
+runtime_dirs=("$WINDOWS_SDK/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
+WINEPATH="$(for dir in "${runtime_dirs[@]}"; do printf 'Z:%s;' "${dir//\//\\}"; done)" \
+    ctest --test-dir build-windows --output-on-failure
+
+echo "== Installed as Windows users get it"
+rm -rf build-windows/install
+cmake --install build-windows --prefix build-windows/install --strip >/dev/null
+# Started from its own folder alone, as after an install: every DLL it needs must be there.
+(cd build-windows/install/bin && exec wine matrix-sum.exe) >"$work/program.log" 2>&1 &
+window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)" \
+    || { cat "$work/program.log"; echo "The installed program showed no window under Wine"; exit 1; }
+mkdir -p build-windows/artifacts
+# A typical calculation, as scripts/screenshot.sh does on Linux: 3 columns, 2 rows, random fill, Расчет.
+xdotool windowfocus --sync "$window"
+for step in "40 250 3" "40 290 2"; do
+    read -r x y text <<<"$step"
+    xdotool mousemove --window "$window" "$x" "$y" click 1
+    xdotool type "$text"
+done
+xdotool mousemove --window "$window" 343 248 click 1
+xdotool mousemove --window "$window" 524 112 click 1
+sleep 1
+import -window "$window" build-windows/artifacts/window.png
+xdotool key --window "$window" alt+F4
+wineserver -w
+
+echo "== Packed: a zip and an installer"
+rm -rf build-windows/packages
+(cd build-windows && cpack -B packages >/dev/null)
+ls -l build-windows/packages/*.zip build-windows/packages/*.exe
+
+echo "== The installer installs and uninstalls under Wine"
+installer="$(echo build-windows/packages/matrix-sum-*-win64.exe)"
+wine "$installer" /S
+installed="$WINEPREFIX/drive_c/Program Files/Matrix Sum"
+[[ -f "$installed/bin/matrix-sum.exe" && -f "$installed/bin/platforms/qwindows.dll" ]] \
+    || { echo "The installer did not install the program"; exit 1; }
+find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Сумма матриц.lnk' | grep -q . \
+    || { echo "The installer made no Start-menu entry"; exit 1; }
+wine "$installed/Uninstall.exe" /S
+# The uninstaller goes on from a copy of itself after its first process has ended.
+for _ in $(seq 100); do [[ -e "$installed/bin/matrix-sum.exe" ]] || break; sleep 0.3; done
+[[ ! -e "$installed/bin/matrix-sum.exe" ]] || { echo "The uninstaller left the program behind"; exit 1; }
+echo "== The Windows program passed: build-windows/packages, build-windows/artifacts/window.png"

@@ -54,7 +54,7 @@ namespace {
 // any other (a host's, a launcher's path) is left to Qt.
 [[nodiscard]] bool xAnswers(const QByteArray &display)
 {
-    const int colon = display.lastIndexOf(':');
+    const qsizetype colon = display.lastIndexOf(':');
     const QByteArray host = display.left(colon);
     if (colon < 0 || !(host.isEmpty() || host == "unix"))
         return true;
