@@ -140,7 +140,7 @@ rm -rf build-windows/packages
 ls -l build-windows/packages/*.zip build-windows/packages/*.exe
 
 echo "== The installer installs and uninstalls under Wine"
-installer="$(echo build-windows/packages/matrix-sum-*-win64.exe)"
+installer="$(realpath build-windows/packages/matrix-sum-*-win64.exe)"
 wine "$installer" /S
 installed="$WINEPREFIX/drive_c/Program Files/Matrix Sum"
 [[ -f "$installed/bin/matrix-sum.exe" && -f "$installed/bin/platforms/qwindows.dll" ]] \
