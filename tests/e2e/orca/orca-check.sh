@@ -19,17 +19,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 deadline="${ORCA_DEADLINE:-30}"
 
 work="$(mktemp -d)"
-# Each process started here leads a process group of its own, ended whole:
-# what it started (a bus's daemons, speech modules) goes with it.
-pids=()
+source "$here/../process-groups.sh"
 finish() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid="${pids[i]}"
-        kill -TERM -- "-$pid" 2>/dev/null || continue
-        for _ in $(seq 50); do kill -0 -- "-$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL -- "-$pid" 2>/dev/null || true
-    done
+    end_groups
     [[ -n "${DBUS_SESSION_BUS_PID:-}" ]] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
     [[ -n "$transcript" ]] && cp "$work/spoken.txt" "$transcript" 2>/dev/null || true
     [[ -n "${KEEP_WORK:-}" ]] && echo "kept $work" >&2 || rm -rf "$work"

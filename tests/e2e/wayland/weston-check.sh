@@ -14,15 +14,9 @@ program="$(realpath "$1")"
 photograph="${2:-}"
 
 work="$(mktemp -d)"
-pids=()
+source "$(dirname "$0")/../process-groups.sh"
 finish() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid="${pids[i]}"
-        kill -TERM -- "-$pid" 2>/dev/null || continue
-        for _ in $(seq 50); do kill -0 -- "-$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL -- "-$pid" 2>/dev/null || true
-    done
+    end_groups
     [[ -n "${KEEP_WORK:-}" ]] && echo "kept $work" >&2 || rm -rf "$work"
 }
 trap finish EXIT
