@@ -152,7 +152,10 @@ void tst_Form1::takesItsMenuEntrysNameAndIconBeforeItIsShown()
     window.show();
     // The platform's window has it from the start: a title bar drawn by the
     // program shows it in its first paint.
-    QCOMPARE(window.windowHandle()->icon().availableSizes(), (QList<QSize>{{48, 48}, {128, 128}, {256, 256}}));
+    QCOMPARE(window.windowHandle()->icon().availableSizes(), (QList<QSize>{{48, 48}}));
+    // The pictures a task switcher wants follow the first paint.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.windowHandle()->icon().availableSizes(), (QList<QSize>{{48, 48}, {128, 128}, {256, 256}}));
     QCOMPARE(window.windowIcon().pixmap(256).size(), QSize(256, 256));
 }
 
