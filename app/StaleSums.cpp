@@ -177,16 +177,39 @@ void StaleSums::setReading(std::shared_ptr<Reading> reading)
     changed(QRect(0, 0, sum_->ColCount(), sum_->RowCount()));
 }
 
+void StaleSums::beginStep()
+{
+    stepBegan_ = reading_;
+    stepBeganBytes_ = reading_->bytes();
+}
+
+std::size_t StaleSums::endStep(bool cellsWritten)
+{
+    const std::shared_ptr<Reading> began = std::move(stepBegan_);
+    if (!cellsWritten && reading_ != began && readsAsNow(*began))
+        setReading(began);
+    return reading_->bytes() - (reading_ == began ? stepBeganBytes_ : 0);
+}
+
+void StaleSums::markStale(int column, int top, int rows, std::uint8_t *marks) const
+{
+    // Stale unless the last Расчет wrote it, and then only if an addend changed since.
+    std::fill_n(marks, rows, std::uint8_t{1});
+    for (const QRect &written : reading_->written()) {
+        if (const QRect run = written & QRect(column, top, 1, rows); !run.isEmpty())
+            std::fill_n(marks + (run.top() - top), run.height(), std::uint8_t{0});
+    }
+    reading_->markChanged(0, column, top, rows, first_->cellStore(), marks);
+    reading_->markChanged(1, column, top, rows, second_->cellStore(), marks);
+    // No sum is never stale.
+    sum_->cellStore().unmarkEmpty(column, top, rows, marks);
+}
+
 bool StaleSums::isStale(int column, int row) const
 {
-    if (sum_->cellStore().isEmpty(column, row))
-        return false;
-    if (!reading_->wrote(column, row))
-        return true;
-    std::uint8_t differs = 0;
-    reading_->markChanged(0, column, row, 1, first_->cellStore(), &differs);
-    reading_->markChanged(1, column, row, 1, second_->cellStore(), &differs);
-    return differs != 0;
+    std::uint8_t stale = 0;
+    markStale(column, row, 1, &stale);
+    return stale != 0;
 }
 
 bool StaleSums::any()
@@ -227,18 +250,10 @@ void StaleSums::recount()
     }
     const QRect area = toLookAt_ & QRect(QPoint(0, 0), shown);
     toLookAt_ = {};
-    // isStale() a column at a time, over the stores' cells as they lie.
     std::vector<std::uint8_t> now(static_cast<std::size_t>(std::max(area.height(), 0)));
     QRect redraw;
     for (int column = area.left(); column <= area.right(); ++column) {
-        std::fill(now.begin(), now.end(), std::uint8_t{1});
-        for (const QRect &written : reading_->written()) {
-            if (const QRect rows = written & QRect(column, area.top(), 1, area.height()); !rows.isEmpty())
-                std::fill_n(now.begin() + rows.top() - area.top(), rows.height(), std::uint8_t{0});
-        }
-        reading_->markChanged(0, column, area.top(), area.height(), first_->cellStore(), now.data());
-        reading_->markChanged(1, column, area.top(), area.height(), second_->cellStore(), now.data());
-        sum_->cellStore().unmarkEmpty(column, area.top(), area.height(), now.data());
+        markStale(column, area.top(), area.height(), now.data());
 
         const auto was = stale_.begin()
                          + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(column)

@@ -78,11 +78,14 @@ public:
     void calculated(const QRegion &written);
 
     [[nodiscard]] const std::shared_ptr<Reading> &reading() const { return reading_; }
-    // Whether an earlier reading read what this one did, the same cells
-    // holding the same. Only sound while no addend cell changed since it was
-    // the window's: a Расчет's own writes are not kept.
-    [[nodiscard]] bool readsAsNow(const Reading &earlier) const;
     void setReading(std::shared_ptr<Reading> reading);
+
+    // Around one step of the window's history. A Расчет that read what the
+    // last one did, and changed no cell, takes the earlier reading back, so
+    // that it is no step. endStep() tells the bytes the step made the
+    // reading take: a new reading's all, or what the old one kept since.
+    void beginStep();
+    [[nodiscard]] std::size_t endStep(bool cellsWritten);
 
     [[nodiscard]] bool isStale(int column, int row) const;
     // Whether the sum grid shows any stale sum.
@@ -94,6 +97,13 @@ protected:
 private:
     // Before a step writes an area of an addend: what the reading needs of it is kept.
     void aboutToWrite(const TStringGrid *grid, QRect area);
+    // Whether an earlier reading read what this one did, the same cells
+    // holding the same. Only sound while no addend cell changed since it was
+    // the window's: a Расчет's own writes are not kept.
+    [[nodiscard]] bool readsAsNow(const Reading &earlier) const;
+    // The rule, over a run of a column: marks[i] becomes 1 where the sum at
+    // (column, top + i) is stale, 0 where it is not.
+    void markStale(int column, int top, int rows, std::uint8_t *marks) const;
     void changed(QRect area);
     void recount();
     void tellOfStaleSums();
@@ -103,6 +113,9 @@ private:
     TStringGrid *sum_;
     std::shared_ptr<Reading> reading_ = std::make_shared<Reading>();
     bool calculating_ = false;
+    // The reading a step began with, and its bytes then.
+    std::shared_ptr<Reading> stepBegan_;
+    std::size_t stepBeganBytes_ = 0;
 
     // Which shown sums were stale when last looked at, column by column, and
     // how many: what changed since is looked at again, not the whole grid.

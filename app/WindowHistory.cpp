@@ -40,7 +40,9 @@ void WindowHistory::record(const QString &name, const std::function<void()> &act
     }
     WindowChange change;
     change.before = stateNow();
-    const std::size_t readingBefore = change.before.reading != nullptr ? change.before.reading->bytes() : 0;
+    StaleSums *sums = window_.staleSums;
+    if (sums != nullptr)
+        sums->beginStep();
     recording_ = true;
     for (TStringGrid *grid : window_.grids)
         grid->BeginStep();
@@ -51,16 +53,8 @@ void WindowHistory::record(const QString &name, const std::function<void()> &act
             change.grids.at(i) = window_.grids.at(i)->EndStep();
             wroteCells = wroteCells || !change.grids.at(i).cells.area().isEmpty();
         }
-        // A Расчет that read what the last one did is no step: its reading is the same.
-        StaleSums *sums = window_.staleSums;
-        if (sums != nullptr && !wroteCells && sums->reading() != change.before.reading
-            && sums->readsAsNow(*change.before.reading))
-            sums->setReading(change.before.reading);
-        // A reading is counted by the step that made it or made it keep cells.
-        if (sums != nullptr) {
-            const auto &reading = sums->reading();
-            change.readingBytes = reading->bytes() - (reading == change.before.reading ? readingBefore : 0);
-        }
+        if (sums != nullptr)
+            change.readingBytes = sums->endStep(wroteCells);
         change.after = stateNow();
         const bool resized = std::any_of(change.grids.begin(), change.grids.end(),
                                          [](const GridChange &grid) { return grid.size.has_value(); });
