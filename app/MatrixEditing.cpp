@@ -150,7 +150,7 @@ MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHist
         QStringLiteral("Повторить"), "edit-redo",
         keysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
         [this] { travel(Redo); });
-    connect(history, &WindowHistory::changed, undo, [history, undo, redo] {
+    connect(history, &WindowHistory::undoRedoChanged, undo, [history, undo, redo] {
         name(undo, QStringLiteral("Отменить"), history->undoText());
         name(redo, QStringLiteral("Повторить"), history->redoText());
         undo->setEnabled(history->canUndo());

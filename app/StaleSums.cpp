@@ -103,12 +103,12 @@ StaleSums::StaleSums(const std::array<TStringGrid *, 3> &grids, QObject *parent)
                 [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
                     // Only the texts; the dimming's own redraws are no change.
                     if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
-                        changed(QRect(QPoint(topLeft.column(), topLeft.row()),
+                        lookAgainAt(QRect(QPoint(topLeft.column(), topLeft.row()),
                                       QPoint(bottomRight.column(), bottomRight.row())));
                 });
     }
     // The grids share one size: the sum grid's tells when the shown cells change.
-    const auto resized = [this] { changed(QRect(0, 0, sum_->ColCount(), sum_->RowCount())); };
+    const auto resized = [this] { lookAgainAt(QRect(0, 0, sum_->ColCount(), sum_->RowCount())); };
     const QAbstractItemModel *sums = sum_->model();
     connect(sums, &QAbstractItemModel::rowsInserted, this, resized);
     connect(sums, &QAbstractItemModel::rowsRemoved, this, resized);
@@ -174,7 +174,7 @@ void StaleSums::setReading(std::shared_ptr<Reading> reading)
 {
     Q_ASSERT(reading != nullptr);
     reading_ = std::move(reading);
-    changed(QRect(0, 0, sum_->ColCount(), sum_->RowCount()));
+    lookAgainAt(QRect(0, 0, sum_->ColCount(), sum_->RowCount()));
 }
 
 void StaleSums::beginStep()
@@ -221,7 +221,7 @@ bool StaleSums::any()
 
 // Looked at once the change is over, so that a step writing three grids, or
 // writing them cell by cell, costs one look at what it wrote.
-void StaleSums::changed(QRect area)
+void StaleSums::lookAgainAt(QRect area)
 {
     toLookAt_ |= area;
     if (lookPending_)

@@ -104,7 +104,7 @@ private:
     // The rule, over a run of a column: marks[i] becomes 1 where the sum at
     // (column, top + i) is stale, 0 where it is not.
     void markStale(int column, int top, int rows, std::uint8_t *marks) const;
-    void changed(QRect area);
+    void lookAgainAt(QRect area);
     void recount();
     void tellOfStaleSums();
 

@@ -75,9 +75,9 @@ WindowHistory::Travel WindowHistory::undo()
     if (!canUndo())
         return {};
     Step &step = steps_[--done_];
-    travel(step, step.change->before);
+    exchange(step, step.change->before);
     keepToBudget(done_);
-    emit changed();
+    emit undoRedoChanged();
     return {step.text, step.change};
 }
 
@@ -86,17 +86,17 @@ WindowHistory::Travel WindowHistory::redo()
     if (!canRedo())
         return {};
     Step &step = steps_[done_++];
-    travel(step, step.change->after);
+    exchange(step, step.change->after);
     keepToBudget(done_ - 1);
-    emit changed();
+    emit undoRedoChanged();
     return {step.text, step.change};
 }
 
-void WindowHistory::travel(Step &step, const WindowChange::State &to)
+void WindowHistory::exchange(Step &step, const WindowChange::State &to)
 {
     WindowChange &change = *step.change;
     for (std::size_t i = 0; i < window_.grids.size(); ++i)
-        window_.grids.at(i)->Travel(change.grids.at(i));
+        window_.grids.at(i)->Exchange(change.grids.at(i));
     // The counts only where the step wrote them: what the user typed there since stays.
     if (change.before.columns != change.after.columns)
         window_.columns->setText(to.columns);
@@ -126,7 +126,7 @@ void WindowHistory::push(const QString &name, std::shared_ptr<WindowChange> chan
     steps_.push_back(std::move(step));
     ++done_;
     keepToBudget(done_ - 1);
-    emit changed();
+    emit undoRedoChanged();
 }
 
 void WindowHistory::keepToBudget(std::size_t keep)

@@ -17,7 +17,7 @@
 // it wrote and its size, as the grid recorded them), the count fields and
 // what the last Расчет read, as they were before and after.
 // A grid's change holds the other side of the step from what the grid shows:
-// travelling the step exchanges the two, so a step holds each changed cell once.
+// undoing or redoing the step exchanges the two, so a step holds each changed cell once.
 struct WindowChange
 {
     struct State
@@ -83,7 +83,7 @@ public:
 
 signals:
     // What can be undone or redone, or its name, may have changed.
-    void changed();
+    void undoRedoChanged();
 
 private:
     struct Step
@@ -97,7 +97,7 @@ private:
     [[nodiscard]] WindowChange::State stateNow() const;
     void push(const QString &name, std::shared_ptr<WindowChange> change);
     // Takes the window to the other side of the step.
-    void travel(Step &step, const WindowChange::State &to);
+    void exchange(Step &step, const WindowChange::State &to);
     void recount(Step &step);
     // Drops the oldest done steps, then the furthest undone ones, down to the
     // budget; never the step at `keep`.

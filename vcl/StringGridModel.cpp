@@ -113,7 +113,7 @@ void StringGridModel::setText(int column, int row, const QString &text)
 {
     aboutToWrite(column, row);
     store_.setText(column, row, text);
-    changed(column, row, column, row);
+    cellsWritten(column, row, column, row);
 }
 
 void StringGridModel::setDimming(DimTest test, const QString &mark, const QString &description)
@@ -136,7 +136,7 @@ void StringGridModel::setBlock(QPoint at, const CellBlock &block)
 {
     aboutToWrite(block.area(at));
     store_.paste(at, block);
-    changed(at.x(), at.y(), at.x() + block.columns - 1, at.y() + block.rows - 1);
+    cellsWritten(at.x(), at.y(), at.x() + block.columns - 1, at.y() + block.rows - 1);
 }
 
 void StringGridModel::setNumbers(int column, int top, std::span<const std::int32_t> values)
@@ -144,7 +144,7 @@ void StringGridModel::setNumbers(int column, int top, std::span<const std::int32
     const auto rows = static_cast<int>(values.size());
     aboutToWrite(QRect(column, top, 1, rows));
     store_.setNumbers(column, top, values);
-    changed(column, top, column, top + rows - 1);
+    cellsWritten(column, top, column, top + rows - 1);
 }
 
 void StringGridModel::aboutToWrite(QRect area)
@@ -195,7 +195,7 @@ GridChange StringGridModel::endStep()
     return change;
 }
 
-void StringGridModel::travel(GridChange &change)
+void StringGridModel::exchange(GridChange &change)
 {
     change.cells.exchange(store_);
     if (change.size) {
@@ -205,7 +205,7 @@ void StringGridModel::travel(GridChange &change)
         change.size = now;
     }
     const QRect area = change.cells.area();
-    changed(area.left(), area.top(), area.right(), area.bottom());
+    cellsWritten(area.left(), area.top(), area.right(), area.bottom());
 }
 
 void StringGridModel::setColumnCount(int count)
@@ -255,14 +255,14 @@ void StringGridModel::resizeRows(int count)
 
 void StringGridModel::endBatch()
 {
-    if (--batchDepth_ > 0 || !batchChanged_)
+    if (--batchDepth_ > 0 || !batchWritten_)
         return;
-    batchChanged_ = false;
-    announce(0, 0, columns_ - 1, rows_ - 1);
+    batchWritten_ = false;
+    emitDataChanged(0, 0, columns_ - 1, rows_ - 1);
 }
 
 // Hidden cells need no notice: the view asks for them when they are shown again.
-void StringGridModel::announce(int left, int top, int right, int bottom)
+void StringGridModel::emitDataChanged(int left, int top, int right, int bottom)
 {
     right = std::min(right, columns_ - 1);
     bottom = std::min(bottom, rows_ - 1);

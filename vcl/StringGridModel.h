@@ -50,7 +50,7 @@ public:
     {
         aboutToWrite(column, row);
         store_.setNumber(column, row, value);
-        changed(column, row, column, row);
+        cellsWritten(column, row, column, row);
     }
     void setNumbers(int column, int top, std::span<const std::int32_t> values);
     [[nodiscard]] std::int32_t toInt(int column, int row) const { return store_.toInt(column, row); }
@@ -64,7 +64,7 @@ public:
     void beginStep();
     [[nodiscard]] GridChange endStep();
     // Undoes the change, or redoes it once undone.
-    void travel(GridChange &change);
+    void exchange(GridChange &change);
     // Told of each area before a step writes it.
     using WriteWatcher = std::function<void(QRect area)>;
     void setWriteWatcher(WriteWatcher watcher) { writeWatcher_ = std::move(watcher); }
@@ -89,7 +89,7 @@ public:
     void setColumnCount(int count);
     void setRowCount(int count);
 
-    // Between these, written cells are announced to the view once, as one
+    // Between these, written cells are told to the views once, as one
     // block, instead of one by one. Calls may nest.
     void beginBatch() { ++batchDepth_; }
     void endBatch();
@@ -106,14 +106,14 @@ private:
     void aboutToResize();
     void resizeColumns(int count);
     void resizeRows(int count);
-    void changed(int left, int top, int right, int bottom)
+    void cellsWritten(int left, int top, int right, int bottom)
     {
         if (batchDepth_ > 0)
-            batchChanged_ = true;
+            batchWritten_ = true;
         else
-            announce(left, top, right, bottom);
+            emitDataChanged(left, top, right, bottom);
     }
-    void announce(int left, int top, int right, int bottom);
+    void emitDataChanged(int left, int top, int right, int bottom);
 
     CellStore store_;
     int columns_;
@@ -124,7 +124,7 @@ private:
     QString dimmedMark_;
     QString dimmedDescription_;
     int batchDepth_ = 0;
-    bool batchChanged_ = false;
+    bool batchWritten_ = false;
     bool recorded_ = false;
     std::optional<GridChange> step_;
     WriteWatcher writeWatcher_;

@@ -108,10 +108,10 @@ void TStringGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
     if (QAccessible::isActive() || !returnNote_.isEmpty())
-        QMetaObject::invokeMethod(this, &TStringGrid::announceCurrentCell, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TStringGrid::tellOfCurrentCell, Qt::QueuedConnection);
 }
 
-void TStringGrid::announceCurrentCell()
+void TStringGrid::tellOfCurrentCell()
 {
     // Said on this return or never: a later one is about something else.
     const QString note = std::exchange(returnNote_, QString());
@@ -157,7 +157,7 @@ void TStringGrid::sayOnReturn(const QString &text)
 {
     returnNote_ = text;
     if (hasFocus())
-        QMetaObject::invokeMethod(this, &TStringGrid::announceCurrentCell, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TStringGrid::tellOfCurrentCell, Qt::QueuedConnection);
 }
 
 QString TStringGrid::CellPlace(int column, int row) const

@@ -61,7 +61,7 @@ public:
     void BeginStep() { model_->beginStep(); }
     [[nodiscard]] GridChange EndStep() { return model_->endStep(); }
     // Undoes a step's change, or redoes it once undone.
-    void Travel(GridChange &change) { model_->travel(change); }
+    void Exchange(GridChange &change) { model_->exchange(change); }
     // Told of each area a step is about to write, before it is written.
     void setOnWrite(StringGridModel::WriteWatcher watcher) { model_->setWriteWatcher(std::move(watcher)); }
 
@@ -125,7 +125,7 @@ protected:
 
 private:
     void moveVertically(int rows);
-    void announceCurrentCell();
+    void tellOfCurrentCell();
     void tellSelection(const QItemSelection &ranges, QAccessible::Event change);
     void tellOfCell(const QModelIndex &index, QAccessible::Event change);
     void drawGridLines();

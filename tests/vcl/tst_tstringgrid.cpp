@@ -283,9 +283,9 @@ void tst_TStringGrid::everyWriteInAStepIsUndoneAndRedone()
     QVERIFY(after != before);
     QVERIFY(!change.isEmpty());
 
-    grid.Travel(change);
+    grid.Exchange(change);
     QCOMPARE(everything(grid), before);
-    grid.Travel(change);
+    grid.Exchange(change);
     QCOMPARE(everything(grid), after);
 }
 
