@@ -1,41 +1,24 @@
 #include "app/MatrixEditing.h"
 
-#include "app/ClipboardTable.h"
-#include "app/StaleSums.h"
 #include "app/WindowHistory.h"
-#include "rtl/DelimitedText.h"
 #include "rtl/Exceptions.h"
-#include "rtl/IntConversion.h"
-#include "rtl/MatrixFile.h"
-#include "rtl/RussianCounts.h"
 #include "vcl/TApplication.h"
 #include "vcl/TForm.h"
-#include "vcl/TEdit.h"
 #include "vcl/TStringGrid.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <numeric>
-#include <type_traits>
 
 namespace {
 
-const QString FileFilters = QStringLiteral("CSV (*.csv);;TSV (*.tsv *.txt)");
-// Every matrix file at once first, whatever its format.
-const QString OpenFilters
-    = QStringLiteral("Матрицы (*.csv *.tsv *.txt);;") + FileFilters + QStringLiteral(";;Все файлы (*)");
 // The desktop theme's icon for an action, set when the menu is made.
 constexpr const char *IconName = "iconName";
 
@@ -47,86 +30,6 @@ QList<QKeySequence> keysFor(QKeySequence::StandardKey key, const QList<QKeySeque
         if (!keys.contains(sequence))
             keys << sequence;
     return keys;
-}
-
-// A block of `size` with the same text in every cell, kept once.
-CellBlock filled(QSize size, const QString &text)
-{
-    CellBlock block{size.width(), size.height(), {}};
-    block.cells.fill(block.area(), text);
-    return block;
-}
-
-// Numbers as another program displayed them ("−5", "1 234" with a no-break
-// space) become the plain numbers they show; any other text stays as it came.
-void readDisplayedIntegers(CellBlock &block)
-{
-    for (int column = 0; column < block.columns; ++column) {
-        for (int row = 0; row < block.rows; ++row) {
-            if (block.cells.number(column, row) || block.cells.isEmpty(column, row))
-                continue;
-            if (const auto value = displayedInteger(block.cells.text(column, row)))
-                block.cells.setNumber(column, row, *value);
-        }
-    }
-}
-
-// A text to paste as the block it reads as; a single value fills the whole selection.
-template <class View>
-CellBlock blockToPaste(View text, QRect selection)
-{
-    DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'),
-                                                        MaxCount - selection.top(), MaxCount - selection.left());
-    if (parsed.tooLarge)
-        throw ClipboardTable::doesNotFit();
-    // ASCII holds none of those forms: a million plain numbers are not looked at again.
-    if constexpr (std::is_same_v<View, QStringView>) {
-        if (holdsDisplayedForms(text))
-            readDisplayedIntegers(parsed.block);
-    }
-    if (parsed.block.columns == 1 && parsed.block.rows == 1)
-        return filled(selection.size(), parsed.block.cells.text(0, 0));
-    return std::move(parsed.block);
-}
-
-// A cell keeps only what a saved file gives back: no NUL, by which Open tells
-// a file that is no text, and no half of a character, which UTF-8 cannot hold.
-void checkStorable(const QString &text)
-{
-    // One branch-free look for a NUL or any surrogate, which the compiler
-    // runs over many characters at once: a pasted million cells need no more.
-    const unsigned suspect = std::accumulate(text.begin(), text.end(), 0U, [](unsigned found, QChar c) {
-        return found | static_cast<unsigned>(c.unicode() == 0) | static_cast<unsigned>((c.unicode() & 0xF800U) == 0xD800U);
-    });
-    if (suspect == 0)
-        return;
-    if (text.contains(QChar::Null) || !text.isValidUtf16())
-        throw Exception(QStringLiteral("В тексте есть нулевой символ (NUL) или неполный символ: ячейка такой текст "
-                                       "не хранит"));
-}
-
-// Dropped text, read as a paste reads the clipboard: a table with merged
-// cells from its HTML. Only a clipboard of nothing but HTML is refused, and a
-// drop of text has its text.
-QString droppedText(const QMimeData &data)
-{
-    try {
-        const ClipboardTable::Pastable offered = ClipboardTable::pastable(data);
-        return offered.ascii.isEmpty() ? offered.text : QString::fromLatin1(offered.ascii);
-    } catch (const Exception &) {
-        return data.text();
-    }
-}
-
-// Cells as a screen reader names them: "строка 1, столбец 2", "строки 1–2, столбцы 1–3".
-QString spokenArea(QRect area)
-{
-    const auto span = [](int first, int last, const QString &one, const QString &many) {
-        return first == last ? QStringLiteral("%1 %2").arg(one).arg(first + 1)
-                             : QStringLiteral("%1 %2–%3").arg(many).arg(first + 1).arg(last + 1);
-    };
-    return span(area.top(), area.bottom(), QStringLiteral("строка"), QStringLiteral("строки")) + QStringLiteral(", ")
-           + span(area.left(), area.right(), QStringLiteral("столбец"), QStringLiteral("столбцы"));
 }
 
 // An action's text that follows the history: "Отменить ввод", or the bare verb.
@@ -142,14 +45,17 @@ MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHist
     , form_(form)
     , window_(window)
     , history_(history)
+    , clipboard_(window, history)
+    , files_(form, window, history)
+    , navigation_(window, history)
     , grid_(window.grids.front())
 {
     QAction *undo = addAction(QStringLiteral("Отменить"), "edit-undo", QKeySequence::keyBindings(QKeySequence::Undo),
-                              [this] { travel(Undo); });
+                              [this] { navigation_.undo(); });
     QAction *redo = addAction(
         QStringLiteral("Повторить"), "edit-redo",
         keysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
-        [this] { travel(Redo); });
+        [this] { navigation_.redo(); });
     connect(history, &WindowHistory::undoRedoChanged, undo, [history, undo, redo] {
         name(undo, QStringLiteral("Отменить"), history->undoText());
         name(redo, QStringLiteral("Повторить"), history->redoText());
@@ -164,22 +70,22 @@ MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHist
     }
 
     QAction *cutAction = addAction(QStringLiteral("Вырезать"), "edit-cut", QKeySequence::keyBindings(QKeySequence::Cut),
-                                   [this] { cut(); });
+                                   [this] { clipboard_.cut(grid_); });
     QAction *copyAction = addAction(QStringLiteral("Копировать"), "edit-copy",
-                                    QKeySequence::keyBindings(QKeySequence::Copy), [this] { copy(); });
+                                    QKeySequence::keyBindings(QKeySequence::Copy), [this] { clipboard_.copy(grid_); });
     QAction *pasteAction = addAction(QStringLiteral("Вставить"), "edit-paste",
-                                     QKeySequence::keyBindings(QKeySequence::Paste), [this] { paste(); });
+                                     QKeySequence::keyBindings(QKeySequence::Paste), [this] { clipboard_.paste(grid_); });
     QAction *clearAction
         = addAction(QStringLiteral("Удалить"), "edit-delete",
                     {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)},
-                    [this] { erase(QStringLiteral("удаление"), QStringLiteral("удалено")); });
+                    [this] { clipboard_.erase(grid_, QStringLiteral("удаление"), QStringLiteral("удалено")); });
     QAction *selectAllAction = addAction(QStringLiteral("Выделить всё"), "edit-select-all",
-                                         QKeySequence::keyBindings(QKeySequence::SelectAll), [this] { selectAll(); });
+                                         QKeySequence::keyBindings(QKeySequence::SelectAll), [this] { grid_->selectAll(); });
     QAction *openAction = addAction(QStringLiteral("Открыть…"), "document-open",
-                                    QKeySequence::keyBindings(QKeySequence::Open), [this] { open(); });
+                                    QKeySequence::keyBindings(QKeySequence::Open), [this] { files_.open(grid_); });
     QAction *saveAsAction = addAction(QStringLiteral("Сохранить как…"), "document-save-as",
                                       keysFor(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}),
-                                      [this] { saveAs(); });
+                                      [this] { files_.saveAs(grid_); });
     changing_ = {cutAction, pasteAction, clearAction, openAction};
 
     // In the menu, groups apart; nullptr marks a separator.
@@ -296,7 +202,7 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
     if (dropped.isEmpty())
         return true;
     if (!dropped.text.isEmpty())
-        dropped.text = droppedText(*drop->mimeData());
+        dropped.text = ClipboardEditing::droppedText(*drop->mimeData());
     // A refused drop takes nothing from its source, and says why.
     if (dropped.refusal.isEmpty()) {
         drop->setDropAction(Qt::CopyAction);
@@ -313,56 +219,13 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
                 if (!dropped.refusal.isEmpty())
                     throw Exception(dropped.refusal);
                 if (!dropped.file.isEmpty())
-                    openInto(target, dropped.file);
+                    files_.openInto(target, dropped.file);
                 else
-                    pasteInto(target, QRect(dropped.cell, QSize(1, 1)), dropped.text);
+                    clipboard_.drop(target, dropped.cell, dropped.text);
             });
         },
         Qt::QueuedConnection);
     return true;
-}
-
-// As in a spreadsheet, the user is taken to what undo or redo changed, and
-// hears which step it was.
-void MatrixEditing::travel(Direction direction)
-{
-    const WindowHistory::Travel travel = direction == Undo ? history_->undo() : history_->redo();
-    if (travel.change == nullptr)
-        return;
-    goTo(*travel.change);
-    window_.say((direction == Undo ? QStringLiteral("Отменено: ") : QStringLiteral("Повторено: ")) + travel.step);
-}
-
-// The cells a step wrote that are shown, selected in the grid that has the
-// keyboard if the step wrote there, else in the first grid it wrote; a step
-// that wrote no shown cell but changed the size goes to the field of the count
-// that changed.
-void MatrixEditing::goTo(const WindowChange &change) const
-{
-    TStringGrid *target = nullptr;
-    QRect block;
-    for (std::size_t i = 0; i < window_.grids.size(); ++i) {
-        TStringGrid *grid = window_.grids.at(i);
-        const QRect written = change.grids.at(i).cells.area() & QRect(0, 0, grid->ColCount(), grid->RowCount());
-        if (!written.isEmpty() && (target == nullptr || grid->hasFocus())) {
-            target = grid;
-            block = written;
-        }
-    }
-    if (target != nullptr) {
-        target->SelectBlock(block);
-        return;
-    }
-    // The grids' change holds the size on the other side of the step.
-    const TStringGrid *grid = window_.grids.front();
-    const QSize other = change.grids.front().size.value_or(QSize(grid->ColCount(), grid->RowCount()));
-    TEdit *count = other.width() != grid->ColCount() || change.before.columns != change.after.columns ? window_.columns
-                   : other.height() != grid->RowCount() || change.before.rows != change.after.rows ? window_.rows
-                                                                                                 : nullptr;
-    if (count != nullptr) {
-        count->setFocus();
-        count->selectAll();
-    }
 }
 
 void MatrixEditing::follow(TStringGrid *grid)
@@ -411,160 +274,4 @@ void MatrixEditing::typed(TStringGrid *grid, int column, int row, const QString 
         return;
     checkStorable(text);
     history_->record(QStringLiteral("ввод"), [&] { grid->setCells(column, row, text); });
-}
-
-// All three grids take the size, and the count fields show it.
-void MatrixEditing::resizeTo(QSize size) const
-{
-    window_.setColCount(size.width());
-    window_.setRowCount(size.height());
-    window_.columns->setText(QString::number(size.width()));
-    window_.rows->setText(QString::number(size.height()));
-}
-
-// Tab-separated lines, every one ended, as spreadsheets put them on the
-// clipboard: a block whose last row is empty keeps that row. Beside them, for
-// spreadsheets, the same cells as an HTML table.
-void MatrixEditing::copy()
-{
-    const QRect selection = grid_->Selection();
-    if (!selection.isNull())
-        QGuiApplication::clipboard()->setMimeData(new ClipboardTable::Copied(grid_->cellStore(), selection));
-}
-
-void MatrixEditing::paste()
-{
-    const QRect selection = grid_->Selection();
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    const ClipboardTable::Pastable offered = data != nullptr ? ClipboardTable::pastable(*data) : ClipboardTable::Pastable();
-    // ASCII holds no NUL and no half of a character: nothing to check.
-    if (!offered.ascii.isEmpty()) {
-        if (!selection.isNull())
-            pasteInto(grid_, selection, blockToPaste(QLatin1StringView(offered.ascii), selection));
-        return;
-    }
-    if (offered.text.isEmpty())
-        throw Exception(QStringLiteral("В буфере обмена нет ничего, что можно вставить в матрицу"));
-    pasteInto(grid_, selection, offered.text);
-}
-
-void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const QString &text)
-{
-    if (selection.isNull() || text.isEmpty())
-        return;
-    checkStorable(text);
-    pasteInto(grid, selection, blockToPaste(QStringView(text), selection));
-}
-
-// A block goes in at the selection's top-left cell and grows the matrices to
-// fit. Where it went, and a new size, are heard: nothing else tells them.
-void MatrixEditing::pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block)
-{
-    const QRect area = block.area(selection.topLeft());
-    const QSize size(grid->ColCount(), grid->RowCount());
-    const QSize needed = size.expandedTo(QSize(area.right() + 1, area.bottom() + 1));
-    history_->record(QStringLiteral("вставка\nвставку"), [&] {
-        if (needed != size)
-            resizeTo(needed);
-        grid->setBlock(area.topLeft(), block);
-    });
-    QString told = grid->accessibleName() + QStringLiteral(": вставлено, ") + spokenArea(area);
-    if (needed != size)
-        told += QStringLiteral("; теперь ") + matrixSize(needed.width(), needed.height());
-    window_.say(told);
-}
-
-void MatrixEditing::erase(const QString &name, const QString &done)
-{
-    const QRect area = grid_->Selection();
-    if (area.isNull())
-        return;
-    TStringGrid *grid = grid_;
-    history_->record(name, [&] { grid->setBlock(area.topLeft(), CellBlock{area.width(), area.height(), {}}); });
-    window_.say(grid->accessibleName() + QStringLiteral(": ") + done + QStringLiteral(", ") + spokenArea(area));
-}
-
-void MatrixEditing::cut()
-{
-    copy();
-    erase(QStringLiteral("вырезание"), QStringLiteral("вырезано"));
-}
-
-void MatrixEditing::selectAll()
-{
-    grid_->selectAll();
-}
-
-// The matrix becomes the file's: its size, shown in the count fields and
-// taken by all three grids, and its cells. The dialog's title names the grid
-// it opens into. The dialog is gone before the keyboard is taken back.
-void MatrixEditing::open()
-{
-    TStringGrid *grid = grid_;
-    const QString path = QFileDialog::getOpenFileName(
-        form_, QStringLiteral("Открыть матрицу: ") + grid->accessibleName(), folder_, OpenFilters);
-    form_->TakeKeyboardBack(grid);
-    if (!path.isEmpty())
-        openInto(grid, path);
-}
-
-void MatrixEditing::openInto(TStringGrid *grid, const QString &path)
-{
-    folder_ = QFileInfo(path).absolutePath();
-    CellBlock block = MatrixFile::read(path, MaxCount, MaxCount);
-    // A file holding nothing is a matrix of one empty cell.
-    block.columns = std::max(block.columns, 1);
-    block.rows = std::max(block.rows, 1);
-    history_->record(QStringLiteral("открытие файла"), [&] {
-        resizeTo(QSize(block.columns, block.rows));
-        grid->setBlock({}, block);
-    });
-    window_.say(grid->accessibleName() + QStringLiteral(": открыт файл ") + QFileInfo(path).fileName()
-                + QStringLiteral(", ") + matrixSize(block.columns, block.rows));
-}
-
-// The cells the grid shows, in the format the file name asks for. A sum
-// that no longer adds up its addends is saved only when the user says so.
-void MatrixEditing::saveAs()
-{
-    TStringGrid *grid = grid_;
-    if (grid == window_.grids.back() && window_.staleSums != nullptr && window_.staleSums->any()) {
-        QMessageBox question(QMessageBox::Question, TApplication::Title(),
-                             QStringLiteral("Сумма устарела. Сохранить всё равно?"), QMessageBox::Yes | QMessageBox::No,
-                             form_);
-        question.setDefaultButton(QMessageBox::No);
-        const bool anyway = question.exec() == QMessageBox::Yes;
-        form_->TakeKeyboardBack(grid);
-        if (!anyway)
-            return;
-    }
-    const QString path = chooseSavedFile(grid);
-    form_->TakeKeyboardBack(grid);
-    if (path.isEmpty())
-        return;
-    folder_ = QFileInfo(path).absolutePath();
-    MatrixFile::write(path, grid->cellStore(), QRect(0, 0, grid->ColCount(), grid->RowCount()));
-    window_.say(grid->accessibleName() + QStringLiteral(": сохранено в файл ") + QFileInfo(path).fileName());
-}
-
-QString MatrixEditing::chooseSavedFile(const TStringGrid *grid)
-{
-    const QString name = grid->accessibleName();
-    QFileDialog dialog(form_, QStringLiteral("Сохранить матрицу как: ") + name, folder_, FileFilters);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The dialog adds the extension before it looks for a file to replace, so
-    // it asks about the very file that will be written.
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    // The grid's own name is offered, in the chosen format while the user keeps it.
-    dialog.selectFile(name + QStringLiteral(".csv"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, name](const QString &filter) {
-        const QString suffix = filter.startsWith(QLatin1String("TSV")) ? QStringLiteral("tsv") : QStringLiteral("csv");
-        const QString offered = QFileInfo(dialog.selectedFiles().value(0)).completeBaseName();
-        dialog.setDefaultSuffix(suffix);
-        if (offered == name)
-            dialog.selectFile(name + u'.' + suffix);
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
 }

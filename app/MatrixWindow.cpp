@@ -1,9 +1,11 @@
 #include "app/MatrixWindow.h"
 
+#include "vcl/TEdit.h"
 #include "vcl/TStringGrid.h"
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QSize>
 #include <QTimer>
 
 #include <memory>
@@ -62,4 +64,12 @@ void MatrixWindow::setRowCount(int count) const
 {
     for (TStringGrid *grid : grids)
         grid->setRowCount(count);
+}
+
+void MatrixWindow::showSize(QSize size) const
+{
+    setColCount(size.width());
+    setRowCount(size.height());
+    columns->setText(QString::number(size.width()));
+    rows->setText(QString::number(size.height()));
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+class QSize;
 class QString;
 class StaleSums;
 class TEdit;
@@ -28,4 +29,6 @@ struct MatrixWindow
     // The one way the grids are sized, so that they never differ.
     void setColCount(int count) const;
     void setRowCount(int count) const;
+    // All three grids take the size, and the count fields show it.
+    void showSize(QSize size) const;
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/MatrixWindow.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QMimeData;
+class TStringGrid;
+class WindowHistory;
+struct CellBlock;
+
+// Cells through the clipboard, and text dropped on a cell: cut, copy, paste
+// and delete act on a grid's selection. Each change is one step of the
+// window's history, and is said with where it went, since nothing else
+// tells a screen reader's user.
+class ClipboardEditing
+{
+public:
+    ClipboardEditing(const MatrixWindow &window, WindowHistory *history);
+
+    void copy(const TStringGrid *grid) const;
+    void cut(TStringGrid *grid);
+    void paste(TStringGrid *grid);
+    // `name` is the step's, `done` what is said of it: "удаление", "удалено".
+    void erase(TStringGrid *grid, const QString &name, const QString &done);
+    // Text dropped on a cell goes in as a paste would at that cell.
+    void drop(TStringGrid *grid, QPoint cell, const QString &text);
+    // What a drop of `data` pastes: a table with merged cells from its HTML,
+    // as a paste reads the clipboard.
+    [[nodiscard]] static QString droppedText(const QMimeData &data);
+
+private:
+    void pasteInto(TStringGrid *grid, QRect selection, const QString &text);
+    void pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block);
+
+    MatrixWindow window_;
+    WindowHistory *history_;
+};
+
+// A cell keeps only what a saved file gives back, however the text came:
+// throws Exception for a NUL or half of a character.
+void checkStorable(const QString &text);

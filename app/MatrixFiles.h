@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/MatrixWindow.h"
+
+#include <QString>
+
+class TForm;
+class TStringGrid;
+class WindowHistory;
+
+// Matrices from and to files: opened through the dialog or dropped on a
+// grid, saved through the dialog. Each dialog starts in the folder of the
+// last file opened or saved.
+class MatrixFiles
+{
+public:
+    MatrixFiles(TForm *form, const MatrixWindow &window, WindowHistory *history);
+
+    void open(TStringGrid *grid);
+    void openInto(TStringGrid *grid, const QString &path);
+    void saveAs(TStringGrid *grid);
+
+private:
+    // The file the user chose to save `grid` into, or none.
+    [[nodiscard]] QString chooseSavedFile(const TStringGrid *grid);
+
+    TForm *form_;
+    MatrixWindow window_;
+    WindowHistory *history_;
+    QString folder_;
+};
