@@ -2,7 +2,6 @@
 #include "app/WindowHistory.h"
 #include "support/ApplicationTestMain.h"
 #include "support/FileDialogAnswerer.h"
-#include "support/Wine.h"
 #include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
 #include "vcl/SpokenNotice.h"
@@ -624,7 +623,6 @@ void tst_MatrixEditing::savedMatrixOpensAgainTheSame_data()
 
 void tst_MatrixEditing::savedMatrixOpensAgainTheSame()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(QString, name);
     QFETCH(QByteArray, firstLine);
     QTemporaryDir folder;
@@ -664,7 +662,6 @@ void tst_MatrixEditing::savedMatrixOpensAgainTheSame()
 // does not reach are hidden, not lost.
 void tst_MatrixEditing::anOpenedFileBecomesTheMatrix()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("m.csv"));
     QVERIFY(writeFile(path, "1,2,3\r\n4,5\r\n"));
@@ -697,7 +694,6 @@ void tst_MatrixEditing::anOpenedFileBecomesTheMatrix()
 // asks before anything is replaced, and a "No" leaves the file alone.
 void tst_MatrixEditing::savingOverAFileAsksFirstWhateverIsTyped()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QTemporaryDir folder;
     QFile existing(folder.filePath(QStringLiteral("m.csv")));
     QVERIFY(existing.open(QIODevice::WriteOnly));
@@ -741,7 +737,6 @@ void tst_MatrixEditing::theSaveDialogSpeaksRussianAndOffersTheGridsName_data()
 
 void tst_MatrixEditing::theSaveDialogSpeaksRussianAndOffersTheGridsName()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(int, number);
     QFETCH(QString, name);
     QStringList seen;
@@ -782,7 +777,6 @@ void tst_MatrixEditing::aRefusedFileChangesNothing_data()
 
 void tst_MatrixEditing::aRefusedFileChangesNothing()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     QFETCH(bool, dropped);
@@ -887,7 +881,6 @@ void tst_MatrixEditing::theSumGridTakesNoDrop()
 // are refused first, and nothing changes.
 void tst_MatrixEditing::oneValueOverAMillionCellsIsKeptOnceButNotWrittenOutPastTheBound()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     enterCounts(QStringLiteral("1000"), QStringLiteral("1000"));
     tick(true, false);
     calculate();
@@ -1145,7 +1138,6 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake()
 // can show, while copy, save and undo give it back whole.
 void tst_MatrixEditing::aLongCellIsKeptWholeAndShownByItsBeginning()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     const QString digits = QStringLiteral("1234567890").repeated(100'000);
     QGuiApplication::clipboard()->setText(digits);
     selectBlock(grid(1), QRect(0, 0, 1, 1));
@@ -1216,7 +1208,6 @@ void tst_MatrixEditing::anOpenedFileReadsAsItsLinesSay_data()
 
 void tst_MatrixEditing::anOpenedFileReadsAsItsLinesSay()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(Texts, rows);
@@ -1236,7 +1227,6 @@ void tst_MatrixEditing::anOpenedFileReadsAsItsLinesSay()
 // the box names the cause, and no file is left behind, not even in part.
 void tst_MatrixEditing::aFailedSaveNamesItsCause()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("m.csv"));
     enterCounts(QStringLiteral("1000"), QStringLiteral("1000"));
@@ -1284,7 +1274,6 @@ void tst_MatrixEditing::eachChangeTheUserDidNotTypeIsTold_data()
 // opened or saved.
 void tst_MatrixEditing::eachChangeTheUserDidNotTypeIsTold()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(QString, change);
     QFETCH(QString, heardAs);
     QTemporaryDir folder;
@@ -1335,7 +1324,6 @@ void tst_MatrixEditing::theKeyboardComesBackAfterAFileDialog_data()
 // Qt takes that hand-over for a stale one and ignores it.
 void tst_MatrixEditing::theKeyboardComesBackAfterAFileDialog()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(int, number);
     QFETCH(bool, listOpen);
     QTemporaryDir folder;

@@ -5,7 +5,6 @@
 #include "rtl/IntConversion.h"
 #include "support/ApplicationTestMain.h"
 #include "support/FileDialogAnswerer.h"
-#include "support/Wine.h"
 #include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
 #include "vcl/TApplication.h"
@@ -299,7 +298,6 @@ private:
 void tst_Monkey::randomStepsKeepEveryPromise()
 {
     // Its steps open and save files through the dialog.
-    SKIP_FILE_DIALOG_UNDER_WINE();
     const unsigned seed = qEnvironmentVariableIsSet("MONKEY_SEED") ? qEnvironmentVariable("MONKEY_SEED").toUInt() : 20261216U;
     const int steps = qEnvironmentVariableIsSet("MONKEY_STEPS") ? qEnvironmentVariableIntValue("MONKEY_STEPS") : 10000;
     qInfo("monkey seed %u, %d steps (MONKEY_SEED=%u reproduces)", seed, steps, seed);

@@ -2,7 +2,6 @@
 #include "app/Unit1.h"
 #include "support/ApplicationTestMain.h"
 #include "support/FileDialogAnswerer.h"
-#include "support/Wine.h"
 #include "support/FormDriver.h"
 #include "support/MessageBoxCatcher.h"
 #include "vcl/SpokenNotice.h"
@@ -156,7 +155,6 @@ void tst_StaleSums::eachWayAnAddendChangesMarksItsSum_data()
 
 void tst_StaleSums::eachWayAnAddendChangesMarksItsSum()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(Change, change);
     QFETCH(Cells, stale);
     const QString file = folder_.filePath(QStringLiteral("matrix.csv"));
@@ -345,7 +343,6 @@ void tst_StaleSums::aStaleSumIsSavedOnlyWhenTheUserSaysSo_data()
 
 void tst_StaleSums::aStaleSumIsSavedOnlyWhenTheUserSaysSo()
 {
-    SKIP_FILE_DIALOG_UNDER_WINE();
     QFETCH(bool, stale);
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(bool, saved);

@@ -1,7 +1,9 @@
 #include "support/FileDialogAnswerer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 
 FileDialogAnswerer::FileDialogAnswerer(QString path)
     : path_(std::move(path))
@@ -17,7 +19,13 @@ void FileDialogAnswerer::answerOpenDialog()
         return;
     titles_ << dialog->windowTitle();
     filters_ << dialog->selectedNameFilter();
-    dialog->selectFile(path_);
+    // Typed into the name field, as a user does. Not selectFile(): while the
+    // field has the keyboard, as when the dialog is the active window, the
+    // dialog keeps what was typed there over a selected file.
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr)
+        qFatal("the file dialog has no name field");
+    name->setText(QDir::toNativeSeparators(path_));
     // As its Open or Save button does.
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
 }
