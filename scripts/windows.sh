@@ -22,8 +22,8 @@ fi
 
 # To cross-build: MinGW-w64 with POSIX threads; Debian's source packages need dpkg-dev to
 # unpack. To try the result: Wine on a virtual X server. To pack it: NSIS and zip.
-ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xdotool imagemagick \
-    nsis zip
+ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xdotool xclip imagemagick \
+    fonts-dejavu-core nsis zip
 
 # Unpacks Debian's source package $1 into the current folder.
 debian_source() {
@@ -106,11 +106,12 @@ wineboot --init >/dev/null 2>&1
 
 echo "== The tests under Wine"
 # The tests find the DLLs where they were built: Qt's, libxml2's and MinGW's runtime.
-# One suite (tst_stalesums) failed once here with both cores busy and passed alone;
-# Wine keeps what a test prints from CTest, so a failure is run once more before it counts.
+# Wine hands them Qt's variables only as WINEQT_... (the tests' own are set so): Qt's
+# offscreen platform on Windows reads fonts from a folder, Debian's DejaVu here.
 runtime_dirs=("$WINDOWS_SDK/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
 WINEPATH="$(for dir in "${runtime_dirs[@]}"; do printf 'Z:%s;' "${dir//\//\\}"; done)" \
-    ctest --test-dir build-windows --output-on-failure -j "$(nproc)" --repeat until-pass:2
+WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu' \
+    ctest --test-dir build-windows --output-on-failure -j "$(nproc)"
 
 echo "== Installed as Windows users get it"
 rm -rf build-windows/install
@@ -131,6 +132,41 @@ xdotool mousemove --window "$window" 343 248 click 1
 xdotool mousemove --window "$window" 524 112 click 1
 sleep 1
 import -window "$window" build-windows/artifacts/window.png
+
+echo "== A spreadsheet's CSV through Windows' own dialogs"
+# Opened into the first grid and saved again by typing paths into the Explorer-style
+# dialogs, as a user does; the cells are read back through the clipboard, and the
+# saved bytes must be the file's own, CRLF line ends included.
+printf -- '-149952,0\r\n7,2147483647\r\n' >"$work/spreadsheet.csv"
+windows_path() { local path="${1//\//\\}"; printf 'Z:%s' "$path"; }
+# Types into whichever Wine window has the title, once it is up.
+answer_dialog() {
+    local dialog
+    dialog="$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1)" \
+        || { echo "No dialog «$1» came up"; exit 1; }
+    xdotool windowfocus --sync "$dialog"
+    # Whatever the name field offers goes: End, then Shift+Home selects it.
+    xdotool key End shift+Home
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+    for _ in $(seq 100); do xdotool search --onlyvisible --name "$1" >/dev/null || return 0; sleep 0.1; done
+    echo "The dialog «$1» did not close"; exit 1
+}
+xdotool mousemove --window "$window" 40 45 click 1
+xdotool key ctrl+o
+answer_dialog '^Открыть матрицу' "$(windows_path "$work/spreadsheet.csv")"
+sleep 1
+xdotool windowfocus --sync "$window"
+xdotool key ctrl+a ctrl+c
+sleep 1
+copied="$(xclip -selection clipboard -o)"
+[[ $copied == $'-149952\t0\n7\t2147483647' ]] \
+    || { printf 'The opened file reads as %q\n' "$copied"; exit 1; }
+xdotool key ctrl+shift+s
+answer_dialog '^Сохранить матрицу как' "$(windows_path "$work/saved.csv")"
+for _ in $(seq 50); do [[ -s "$work/saved.csv" ]] && break; sleep 0.1; done
+cmp "$work/spreadsheet.csv" "$work/saved.csv" || { echo "The saved file differs from the one opened"; exit 1; }
+echo "Opened and saved through the dialogs: $(od -c "$work/saved.csv" | head -n 2 | tr -s ' ' | tr '\n' ' ')"
 xdotool key --window "$window" alt+F4
 wineserver -w
 
