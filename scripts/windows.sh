@@ -106,11 +106,18 @@ wineboot --init >/dev/null 2>&1
 
 echo "== The tests under Wine"
 # The tests find the DLLs where they were built: Qt's, libxml2's and MinGW's runtime.
-# Wine hands them Qt's variables only as WINEQT_... (the tests' own are set so): Qt's
-# offscreen platform on Windows reads fonts from a folder, Debian's DejaVu here.
+# Qt's own Russian texts come from Qt's translations, not from qtbase's source: they
+# go beside the cross-built Qt, where the tests' Qt looks for them.
+install -D -m 644 /usr/share/qt6/translations/qtbase_ru.qm "$WINDOWS_SDK/translations/qtbase_ru.qm"
+# Qt's offscreen platform on Windows reads the fonts of one folder: the face the
+# window is drawn in on Linux, and Qt's fallback. Wine hands a program Qt's
+# variables only as WINEQT_... (the tests' own are set so).
+fonts="$PWD/build-windows/fonts"
+mkdir -p "$fonts"
+cp /usr/share/fonts/truetype/liberation2/LiberationSans-*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$fonts/"
 runtime_dirs=("$WINDOWS_SDK/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
 WINEPATH="$(for dir in "${runtime_dirs[@]}"; do printf 'Z:%s;' "${dir//\//\\}"; done)" \
-WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu' \
+WINEQT_QPA_FONTDIR="Z:${fonts//\//\\}" \
     ctest --test-dir build-windows --output-on-failure -j "$(nproc)"
 
 echo "== Installed as Windows users get it"
@@ -170,6 +177,16 @@ echo "Opened and saved through the dialogs: $(od -c "$work/saved.csv" | head -n 
 xdotool key --window "$window" alt+F4
 wineserver -w
 
+echo "== On a Windows desktop: the title bar and the taskbar"
+# Wine's own desktop with its shell, which draws title bars and a taskbar, each
+# with the window's icon. Only a photograph: nothing here is checked by machine.
+(cd build-windows/install/bin && exec wine explorer /desktop=shell,900x560 matrix-sum.exe) >"$work/desktop.log" 2>&1 &
+desktop="$(timeout 60 xdotool search --sync --onlyvisible --name 'Wine desktop' | head -n 1)" \
+    || { cat "$work/desktop.log"; echo "Wine's desktop did not come up"; exit 1; }
+sleep 8
+import -window "$desktop" build-windows/artifacts/desktop.png
+wineserver -k
+
 echo "== Packed: a zip and an installer"
 rm -rf build-windows/packages
 (cd build-windows && cpack -B packages >/dev/null)
@@ -187,4 +204,4 @@ wine "$installed/Uninstall.exe" /S
 # The uninstaller goes on from a copy of itself after its first process has ended.
 for _ in $(seq 100); do [[ -e "$installed/bin/matrix-sum.exe" ]] || break; sleep 0.3; done
 [[ ! -e "$installed/bin/matrix-sum.exe" ]] || { echo "The uninstaller left the program behind"; exit 1; }
-echo "== The Windows program passed: build-windows/packages, build-windows/artifacts/window.png"
+echo "== The Windows program passed: build-windows/packages, build-windows/artifacts/window.png and desktop.png"

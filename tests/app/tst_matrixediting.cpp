@@ -789,11 +789,11 @@ void tst_MatrixEditing::aRefusedFileChangesNothing()
     if (dropped) {
         QVERIFY(drop(grid(1), fileData(path), {0, 0}));
         QTRY_VERIFY(!boxes_->boxes().isEmpty());
-        QCOMPARE(boxes_->takeTexts(), QStringList{message.arg(path)});
+        QCOMPARE(boxes_->takeTexts(), QStringList{message.arg(QDir::toNativeSeparators(path))});
     } else {
         const FileDialogAnswerer answer(path);
         press(grid(1), QKeySequence::Open);
-        QCOMPARE(boxes_->takeTexts(), QStringList{message.arg(path)});
+        QCOMPARE(boxes_->takeTexts(), QStringList{message.arg(QDir::toNativeSeparators(path))});
     }
     QCOMPARE(windowState(), before);
     // Nothing was added to the history either: undo takes back the typed cell.

@@ -15,8 +15,10 @@ FileDialogAnswerer::FileDialogAnswerer(QString path)
 void FileDialogAnswerer::answerOpenDialog()
 {
     auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible())
+    // A dialog already answered may still be up when the timer comes round again.
+    if (dialog == nullptr || !dialog->isVisible() || dialog == answered_)
         return;
+    answered_ = dialog;
     titles_ << dialog->windowTitle();
     filters_ << dialog->selectedNameFilter();
     // Typed into the name field, as a user does. Not selectFile(): while the

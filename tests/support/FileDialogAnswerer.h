@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -21,6 +23,7 @@ private:
     void answerOpenDialog();
 
     QString path_;
+    QPointer<QFileDialog> answered_;
     QTimer poll_;
     QStringList titles_;
     QStringList filters_;
