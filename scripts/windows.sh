@@ -180,7 +180,7 @@ wineserver -w
 echo "== On a Windows desktop: the title bar and the taskbar"
 # Wine's own desktop with its shell, which draws title bars and a taskbar, each
 # with the window's icon. Only a photograph: nothing here is checked by machine.
-(cd build-windows/install/bin && exec wine explorer /desktop=shell,900x560 matrix-sum.exe) >"$work/desktop.log" 2>&1 &
+(cd build-windows/install/bin && exec wine explorer /desktop=shell,1120x900 matrix-sum.exe) >"$work/desktop.log" 2>&1 &
 desktop="$(timeout 60 xdotool search --sync --onlyvisible --name 'Wine desktop' | head -n 1)" \
     || { cat "$work/desktop.log"; echo "Wine's desktop did not come up"; exit 1; }
 sleep 8
