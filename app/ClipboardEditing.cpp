@@ -57,8 +57,6 @@ CellBlock blockToPaste(View text, QRect selection)
     return std::move(parsed.block);
 }
 
-
-
 // Cells as a screen reader names them: "строка 1, столбец 2", "строки 1–2, столбцы 1–3".
 QString spokenArea(QRect area)
 {
@@ -108,7 +106,7 @@ QString ClipboardEditing::droppedText(const QMimeData &data)
 // Tab-separated lines, every one ended, as spreadsheets put them on the
 // clipboard: a block whose last row is empty keeps that row. Beside them, for
 // spreadsheets, the same cells as an HTML table.
-void ClipboardEditing::copy(const TStringGrid *grid) const
+void ClipboardEditing::copy(const TStringGrid *grid)
 {
     const QRect selection = grid->Selection();
     if (!selection.isNull())

@@ -20,7 +20,7 @@ class ClipboardEditing
 public:
     ClipboardEditing(const MatrixWindow &window, WindowHistory *history);
 
-    void copy(const TStringGrid *grid) const;
+    static void copy(const TStringGrid *grid);
     void cut(TStringGrid *grid);
     void paste(TStringGrid *grid);
     // `name` is the step's, `done` what is said of it: "удаление", "удалено".

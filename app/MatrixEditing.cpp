@@ -72,7 +72,7 @@ MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHist
     QAction *cutAction = addAction(QStringLiteral("Вырезать"), "edit-cut", QKeySequence::keyBindings(QKeySequence::Cut),
                                    [this] { clipboard_.cut(grid_); });
     QAction *copyAction = addAction(QStringLiteral("Копировать"), "edit-copy",
-                                    QKeySequence::keyBindings(QKeySequence::Copy), [this] { clipboard_.copy(grid_); });
+                                    QKeySequence::keyBindings(QKeySequence::Copy), [this] { ClipboardEditing::copy(grid_); });
     QAction *pasteAction = addAction(QStringLiteral("Вставить"), "edit-paste",
                                      QKeySequence::keyBindings(QKeySequence::Paste), [this] { clipboard_.paste(grid_); });
     QAction *clearAction

@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QKeySequence>
 #include <QPoint>
-#include <QRect>
-#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -17,7 +15,6 @@
 class QAction;
 class QMenu;
 class QMimeData;
-class QWidget;
 class TForm;
 class WindowHistory;
 

@@ -89,5 +89,4 @@ private:
     QJsonArray targets_;
 };
 
-
 } // namespace bench

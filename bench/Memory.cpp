@@ -179,37 +179,40 @@ int budgetProbe()
     return 0;
 }
 
-Memory measureMemory(const QString &probe)
+namespace {
+
+// Runs this program in a probe mode and reads the figures it prints.
+QList<double> probeFigures(const QString &mode, int milliseconds)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {probe});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
-        qFatal("memory probe failed");
-    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    const double start = figures.value(0).toDouble() / 1024;
-    return {start, figures.value(1).toDouble() / 1024 - start, figures.value(2).toDouble()};
+    child.start(QCoreApplication::applicationFilePath(), {mode});
+    if (!child.waitForFinished(milliseconds) || child.exitCode() != 0)
+        qFatal("probe %s failed", qPrintable(mode));
+    QList<double> figures;
+    for (const QByteArray &figure : child.readAllStandardOutput().trimmed().split(' '))
+        figures << figure.toDouble();
+    return figures;
 }
 
+} // namespace
+
+Memory measureMemory(const QString &probe)
+{
+    const QList<double> figures = probeFigures(probe, 120000);
+    const double start = figures.value(0) / 1024;
+    return {start, figures.value(1) / 1024 - start, figures.value(2)};
+}
 
 Fills measureFills()
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fills")});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
-        qFatal("fills probe failed");
-    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    return {(figures.value(1).toDouble() - figures.value(0).toDouble()) / 1024, figures.value(2).toDouble()};
+    const QList<double> figures = probeFigures(QStringLiteral("--fills"), 120000);
+    return {(figures.value(1) - figures.value(0)) / 1024, figures.value(2)};
 }
-
 
 Budget measureBudget()
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--budget")});
-    if (!child.waitForFinished(300000) || child.exitCode() != 0)
-        qFatal("budget probe failed");
-    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    return {figures.value(0).toDouble(), figures.value(1).toDouble()};
+    const QList<double> figures = probeFigures(QStringLiteral("--budget"), 300000);
+    return {figures.value(0), figures.value(1)};
 }
 
 } // namespace bench

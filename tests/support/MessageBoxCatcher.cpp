@@ -24,12 +24,11 @@ void MessageBoxCatcher::answerOpenBox()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible())
         return;
-    Box seen{box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}};
+    Box seen{box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}, {}, box->accessibleDescription()};
     for (QAbstractButton *button : box->buttons())
         seen.buttons << button->text();
     if (box->defaultButton() != nullptr)
         seen.defaultButton = box->defaultButton()->text();
-    seen.description = box->accessibleDescription();
     boxes_ << seen;
     if (QAbstractButton *ok = box->button(QMessageBox::Ok))
         ok->click();
