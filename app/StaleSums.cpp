@@ -17,12 +17,6 @@ StaleSums::Reading::Reading(std::vector<QRect> written)
 {
 }
 
-bool StaleSums::Reading::wrote(int column, int row) const
-{
-    return std::any_of(written_.begin(), written_.end(),
-                       [column, row](const QRect &area) { return area.contains(column, row); });
-}
-
 const std::uint8_t *StaleSums::Reading::Kept::column(int column) const
 {
     const auto start = static_cast<std::size_t>(column) * MaxCount;

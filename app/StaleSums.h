@@ -45,7 +45,6 @@ public:
         explicit Reading(std::vector<QRect> written);
 
         [[nodiscard]] const std::vector<QRect> &written() const { return written_; }
-        [[nodiscard]] bool wrote(int column, int row) const;
         // Before `area` of an addend (0 or 1) is written over.
         void keep(int addend, QRect area, const CellStore &now);
         // Sets marks[i] to 1 where the addend's cell (column, top + i) no
