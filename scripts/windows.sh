@@ -27,10 +27,15 @@ ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev wine6
 
 # Unpacks Debian's source package $1 into the current folder.
 debian_source() {
-    local sources=/etc/apt/sources.list.d/matrix-sum-deb-src.sources
-    if [[ ! -e $sources ]]; then
-        # Debian's own entry, for sources too.
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$sources"
+    local entries=/etc/apt/sources.list.d/matrix-sum-deb-src
+    if [[ ! -e $entries.sources && ! -e $entries.list ]]; then
+        # Debian's own entries, for sources too: Debian 12's images write them in
+        # deb822 form, debootstrap and older installs one to a line.
+        if [[ -e /etc/apt/sources.list.d/debian.sources ]]; then
+            sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$entries.sources"
+        else
+            sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$entries.list"
+        fi
         apt-get update -qq
     fi
     apt-get source -qq "$1" >/dev/null
