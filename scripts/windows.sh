@@ -109,6 +109,18 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 wineboot --init >/dev/null 2>&1
 
+# The first visible window whose title matches $1, within $2 seconds. Polled: one
+# search fails outright when a window of Wine's goes away while it looks.
+find_window() {
+    local found
+    for _ in $(seq $(($2 * 5))); do
+        found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)" || true
+        [[ -n $found ]] && { echo "$found"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+
 echo "== The tests under Wine"
 # The tests find the DLLs where they were built: Qt's, libxml2's and MinGW's runtime.
 # Qt's own Russian texts come from Qt's translations, not from qtbase's source: they
@@ -130,7 +142,7 @@ rm -rf build-windows/install
 cmake --install build-windows --prefix build-windows/install --strip >/dev/null
 # Started from its own folder alone, as after an install: every DLL it needs must be there.
 (cd build-windows/install/bin && exec wine matrix-sum.exe) >"$work/program.log" 2>&1 &
-window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)" \
+window="$(find_window '^Form1$' 60)" \
     || { cat "$work/program.log"; echo "The installed program showed no window under Wine"; exit 1; }
 mkdir -p build-windows/artifacts
 # A typical calculation, as scripts/screenshot.sh does on Linux: 3 columns, 2 rows, random fill, Расчет.
@@ -154,14 +166,14 @@ windows_path() { local path="${1//\//\\}"; printf 'Z:%s' "$path"; }
 # Types into whichever Wine window has the title, once it is up.
 answer_dialog() {
     local dialog
-    dialog="$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1)" \
+    dialog="$(find_window "$1" 30)" \
         || { echo "No dialog «$1» came up"; exit 1; }
     xdotool windowfocus --sync "$dialog"
     # Whatever the name field offers goes: End, then Shift+Home selects it.
     xdotool key End shift+Home
     xdotool type --delay 20 "$2"
     xdotool key Return
-    for _ in $(seq 100); do xdotool search --onlyvisible --name "$1" >/dev/null || return 0; sleep 0.1; done
+    for _ in $(seq 100); do xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
     echo "The dialog «$1» did not close"; exit 1
 }
 xdotool mousemove --window "$window" 40 45 click 1
@@ -186,7 +198,7 @@ echo "== On a Windows desktop: the title bar and the taskbar"
 # Wine's own desktop with its shell, which draws title bars and a taskbar, each
 # with the window's icon. Only a photograph: nothing here is checked by machine.
 (cd build-windows/install/bin && exec wine explorer /desktop=shell,1120x900 matrix-sum.exe) >"$work/desktop.log" 2>&1 &
-desktop="$(timeout 60 xdotool search --sync --onlyvisible --name 'Wine desktop' | head -n 1)" \
+desktop="$(find_window 'Wine desktop' 60)" \
     || { cat "$work/desktop.log"; echo "Wine's desktop did not come up"; exit 1; }
 sleep 8
 import -window "$desktop" build-windows/artifacts/desktop.png
