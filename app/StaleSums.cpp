@@ -44,8 +44,7 @@ void StaleSums::Reading::keep(int addend, QRect area, const CellStore &now)
                 const int from = row;
                 while (row <= read.bottom() && which[row] == 0)
                     which[row++] = 1;
-                const QRect run(column, from, 1, row - from);
-                kept.cells.paste(run.topLeft(), now.copy(run));
+                kept.cells.copyRun(column, from, now, column, from, row - from);
             }
         }
     }
@@ -68,12 +67,9 @@ bool StaleSums::Reading::unchanged(const CellStore &first, const CellStore &seco
     for (std::size_t addend = 0; addend < kept_.size(); ++addend) {
         const Kept &kept = kept_.at(addend);
         const CellStore &now = addend == 0 ? first : second;
-        for (std::size_t cell = 0; cell < kept.which.size(); ++cell) {
-            const auto column = static_cast<int>(cell / MaxCount);
-            const auto row = static_cast<int>(cell % MaxCount);
-            if (kept.which[cell] != 0 && !now.sameCell(column, row, kept.cells))
+        for (int column = 0; const std::uint8_t *which = kept.column(column); ++column)
+            if (!kept.cells.sameRun(column, 0, now, column, 0, MaxCount, which))
                 return false;
-        }
     }
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -89,11 +91,11 @@ void CellStore::reserve(int columns, int rows)
     if (rows == rows_) {
         // Whole new columns go after the old ones.
         makeRoom(codes_, size);
-        codes_.resize(size, blank_);
+        codes_.resize(size, Empty);
     } else {
         std::vector<Code> codes;
         makeRoom(codes, size);
-        codes.resize(size, blank_);
+        codes.resize(size, Empty);
         const auto oldRows = static_cast<std::size_t>(rows_);
         for (std::size_t column = 0; column < static_cast<std::size_t>(columns_); ++column)
             std::copy_n(codes_.begin() + static_cast<std::ptrdiff_t>(column * oldRows), oldRows,
@@ -136,20 +138,6 @@ void CellStore::dropText(int column, int row)
     const auto place = texts_.find(key(column, row));
     textBytes_ -= textBytes(place->second);
     texts_.erase(place);
-}
-
-void CellStore::copyCell(int column, int row, const CellStore &from, int fromColumn, int fromRow)
-{
-    const std::size_t cell = cellFor(column, row);
-    const Code code = from.codeAt(fromColumn, fromRow);
-    setCode(cell, column, row, code);
-    if (code == Wide)
-        wideColumn(column)[static_cast<std::size_t>(row)]
-            = from.wide_[static_cast<std::size_t>(fromColumn)][static_cast<std::size_t>(fromRow)];
-    else if (code == Text)
-        putText(column, row, from.textAt(fromColumn, fromRow));
-    else if (code == Shared)
-        share(column, from.shared_[static_cast<std::size_t>(fromColumn)], row, row);
 }
 
 void CellStore::share(int column, const QString &text, int top, int bottom)
@@ -264,7 +252,7 @@ std::int32_t CellStore::parseText(int column, int row) const
     return StrToInt(text(column, row));
 }
 
-bool CellStore::holdsNothingIn(QRect area) const
+bool CellStore::isEmpty(QRect area) const
 {
     const QRect covered = area & QRect(0, 0, columns_, rows_);
     for (int column = covered.left(); column <= covered.right(); ++column) {
@@ -278,28 +266,13 @@ bool CellStore::holdsNothingIn(QRect area) const
 CellBlock CellStore::copy(QRect area) const
 {
     CellBlock block{std::max(area.width(), 0), std::max(area.height(), 0), {}};
-    if (holdsNothingIn(area))
+    if (isEmpty(area))
         return block;
     const QRect covered = area & QRect(0, 0, columns_, rows_);
-    CellStore &to = block.cells;
-    to.reserve(covered.right() - area.left() + 1, covered.bottom() - area.top() + 1);
-    for (int column = covered.left(); column <= covered.right(); ++column) {
-        const int toColumn = column - area.left();
-        const int toTop = covered.top() - area.top();
-        const auto from = static_cast<std::ptrdiff_t>(indexOf(column, covered.top()));
-        std::copy_n(codes_.begin() + from, covered.height(),
-                    to.codes_.begin() + static_cast<std::ptrdiff_t>(to.indexOf(toColumn, toTop)));
-        if (const auto &wide = wide_[static_cast<std::size_t>(column)]; !wide.empty())
-            std::copy_n(wide.begin() + covered.top(), covered.height(), to.wideColumn(toColumn).begin() + toTop);
-        if (std::find(codes_.begin() + from, codes_.begin() + from + covered.height(), Shared)
-            != codes_.begin() + from + covered.height())
-            to.shared_[static_cast<std::size_t>(toColumn)] = shared_[static_cast<std::size_t>(column)];
-        if (texts_.empty())
-            continue;
-        for (int row = covered.top(); row <= covered.bottom(); ++row)
-            if (codes_[indexOf(column, row)] == Text)
-                to.putText(toColumn, row - area.top(), textAt(column, row));
-    }
+    block.cells.reserve(covered.right() - area.left() + 1, covered.bottom() - area.top() + 1);
+    for (int column = covered.left(); column <= covered.right(); ++column)
+        block.cells.copyRun(column - area.left(), covered.top() - area.top(), *this, column, covered.top(),
+                            covered.height());
     return block;
 }
 
@@ -309,37 +282,215 @@ void CellStore::paste(QPoint at, const CellBlock &block)
     const QRect area = block.area(at);
     if (area.isEmpty())
         return;
-    const CellStore &from = block.cells;
     // Clearing needs no room beyond what is covered, which alone can hold anything.
-    const QRect written = from.columns_ == 0 ? area & QRect(0, 0, columns_, rows_) : area;
+    const QRect written = block.cells.columns_ == 0 ? area & QRect(0, 0, columns_, rows_) : area;
     reserve(written.right() + 1, written.bottom() + 1);
-    for (int column = written.left(); column <= written.right(); ++column) {
-        const int fromColumn = column - at.x();
-        const int given = fromColumn < from.columns_ ? std::clamp(from.rows_ - (written.top() - at.y()), 0,
-                                                                  written.height())
-                                                     : 0;
-        Code *into = codes_.data() + indexOf(column, written.top());
-        if (!texts_.empty())
-            for (int row = 0; row < written.height(); ++row)
-                if (into[row] == Text)
-                    dropText(column, written.top() + row);
-        std::fill(into + given, into + written.height(), Empty);
-        if (given == 0)
-            continue;
-        const int fromTop = written.top() - at.y();
-        const std::size_t source = from.indexOf(fromColumn, fromTop);
-        const Code *sourceCodes = from.codes_.data() + source;
-        if (std::find(sourceCodes, sourceCodes + given, Shared) != sourceCodes + given)
-            share(column, from.shared_[static_cast<std::size_t>(fromColumn)], written.top(), written.bottom());
-        std::copy_n(from.codes_.begin() + static_cast<std::ptrdiff_t>(source), given, into);
-        if (const auto &wide = from.wide_[static_cast<std::size_t>(fromColumn)]; !wide.empty())
-            std::copy_n(wide.begin() + fromTop, given, wideColumn(column).begin() + written.top());
-        if (from.texts_.empty())
-            continue;
-        for (int row = 0; row < given; ++row)
+    for (int column = written.left(); column <= written.right(); ++column)
+        copyRun(column, written.top(), block.cells, column - at.x(), written.top() - at.y(), written.height());
+}
+
+void CellStore::copyRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows)
+{
+    refuseNegative(column, top);
+    const int given = other.coveredRows(otherColumn, otherTop, rows);
+    // Clearing needs no room beyond what is covered, which alone can hold anything.
+    if (given == 0)
+        rows = coveredRows(column, top, rows);
+    if (rows <= 0)
+        return;
+    reserve(column + 1, top + rows);
+    Code *into = codes_.data() + indexOf(column, top);
+    if (!texts_.empty())
+        for (int row = 0; row < rows; ++row)
             if (into[row] == Text)
-                putText(column, written.top() + row, from.textAt(fromColumn, fromTop + row));
+                dropText(column, top + row);
+    std::fill(into + given, into + rows, Empty);
+    if (given == 0)
+        return;
+    const Code *from = other.codes_.data() + other.indexOf(otherColumn, otherTop);
+    if (std::find(from, from + given, Shared) != from + given)
+        share(column, other.shared_[static_cast<std::size_t>(otherColumn)], top, top + rows - 1);
+    std::copy_n(from, given, into);
+    // A wide column is made only for a run that holds a wide number.
+    if (const auto &wide = other.wide_[static_cast<std::size_t>(otherColumn)];
+        !wide.empty() && std::find(from, from + given, Wide) != from + given)
+        std::copy_n(wide.begin() + otherTop, given, wideColumn(column).begin() + top);
+    if (other.texts_.empty())
+        return;
+    for (int row = 0; row < given; ++row)
+        if (into[row] == Text)
+            putText(column, top + row, other.textAt(otherColumn, otherTop + row));
+}
+
+bool CellStore::sameRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows,
+                        const std::uint8_t *only) const
+{
+    const int mine = coveredRows(column, top, rows);
+    const int theirs = other.coveredRows(otherColumn, otherTop, rows);
+    const Code *a = mine > 0 ? codes_.data() + indexOf(column, top) : nullptr;
+    const Code *b = theirs > 0 ? other.codes_.data() + other.indexOf(otherColumn, otherTop) : nullptr;
+    const auto looked = [only](int row) { return only == nullptr ? 1U : static_cast<unsigned>(only[row] != 0); };
+    // The codes first, branch-free, which the compiler runs many at a time:
+    // equal codes of cells holding no wide number and no text are equal cells.
+    const int both = std::min(mine, theirs);
+    unsigned differs = 0;
+    unsigned more = 0;
+    for (int row = 0; row < both; ++row) {
+        const unsigned look = looked(row);
+        differs |= look & static_cast<unsigned>(a[row] != b[row]);
+        more |= look & static_cast<unsigned>(a[row] >= Text && a[row] <= Shared);
     }
+    // Past what one side covers, the other's cells must be empty.
+    unsigned past = 0;
+    for (int row = both; row < mine; ++row)
+        past |= looked(row) & static_cast<unsigned>(a[row] != Empty);
+    for (int row = both; row < theirs; ++row)
+        past |= looked(row) & static_cast<unsigned>(b[row] != Empty);
+    if (past != 0)
+        return false;
+    if (differs == 0 && more == 0)
+        return true;
+    // Shared cells on both sides hold their columns' texts, compared once.
+    std::optional<bool> sharedSame;
+    for (int row = 0; row < both; ++row) {
+        if (looked(row) == 0)
+            continue;
+        const Code code = a[row];
+        const Code theirCode = b[row];
+        if (holdsText(code) || holdsText(theirCode)) {
+            if (!holdsText(code) || !holdsText(theirCode))
+                return false;
+            if (code == Shared && theirCode == Shared) {
+                if (!sharedSame)
+                    sharedSame = sameText(shared_[static_cast<std::size_t>(column)],
+                                          other.shared_[static_cast<std::size_t>(otherColumn)]);
+                if (!*sharedSame)
+                    return false;
+            } else if (!sameText(textAt(column, top + row), other.textAt(otherColumn, otherTop + row))) {
+                return false;
+            }
+        } else if (code != theirCode
+                   || (code == Wide
+                       && wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(top + row)]
+                              != other.wide_[static_cast<std::size_t>(otherColumn)]
+                                            [static_cast<std::size_t>(otherTop + row)])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CellStore::swapRun(int column, int top, CellStore &other, int otherColumn, int otherTop, int rows,
+                        const std::uint8_t *only)
+{
+    refuseNegative(column, top);
+    refuseNegative(otherColumn, otherTop);
+    if (rows <= 0)
+        return;
+    reserve(column + 1, top + rows);
+    other.reserve(otherColumn + 1, otherTop + rows);
+    Code *mine = codes_.data() + indexOf(column, top);
+    Code *theirs = other.codes_.data() + other.indexOf(otherColumn, otherTop);
+    const auto looked = [only](int row) { return only == nullptr || only[row] != 0; };
+    // Shared cells go along with their codes, and their column's text with them.
+    bool mineShared = false;
+    bool theirsShared = false;
+    for (int row = 0; row < rows; ++row) {
+        if (!looked(row))
+            continue;
+        mineShared = mineShared || mine[row] == Shared;
+        theirsShared = theirsShared || theirs[row] == Shared;
+    }
+    const QString myText = shared_[static_cast<std::size_t>(column)];
+    if (theirsShared)
+        shareInto(column, other.shared_[static_cast<std::size_t>(otherColumn)], top, rows, only);
+    if (mineShared)
+        other.shareInto(otherColumn, myText, otherTop, rows, only);
+    // Wide values go along with their codes, both sides having room for them.
+    std::int32_t *myWide = nullptr;
+    std::int32_t *theirWide = nullptr;
+    if (!wide_[static_cast<std::size_t>(column)].empty() || !other.wide_[static_cast<std::size_t>(otherColumn)].empty()) {
+        myWide = wideColumn(column).data() + top;
+        theirWide = other.wideColumn(otherColumn).data() + otherTop;
+    }
+    const bool texts = !texts_.empty() || !other.texts_.empty();
+    for (int row = 0; row < rows; ++row) {
+        if (!looked(row))
+            continue;
+        if (texts && (mine[row] == Text || theirs[row] == Text)) {
+            LooseCell was = take(column, top + row);
+            put(column, top + row, other.take(otherColumn, otherTop + row));
+            other.put(otherColumn, otherTop + row, std::move(was));
+            continue;
+        }
+        std::swap(mine[row], theirs[row]);
+        if (myWide != nullptr)
+            std::swap(myWide[row], theirWide[row]);
+    }
+}
+
+void CellStore::shareInto(int column, const QString &text, int top, int rows, const std::uint8_t *only)
+{
+    if (only != nullptr && !sameText(shared_[static_cast<std::size_t>(column)], text)) {
+        const Code *codes = codes_.data() + indexOf(column, top);
+        for (int row = 0; row < rows; ++row)
+            if (only[row] == 0 && codes[row] == Shared)
+                ownShared(column, top + row);
+    }
+    share(column, text, top, top + rows - 1);
+}
+
+CellStore::LooseCell CellStore::take(int column, int row)
+{
+    LooseCell cell;
+    cell.code = codes_[indexOf(column, row)];
+    if (cell.code == Wide)
+        cell.wide = wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+    if (cell.code == Text) {
+        cell.text = textAt(column, row);
+        dropText(column, row);
+    }
+    return cell;
+}
+
+void CellStore::put(int column, int row, LooseCell cell)
+{
+    codes_[indexOf(column, row)] = cell.code;
+    if (cell.code == Wide)
+        wideColumn(column)[static_cast<std::size_t>(row)] = cell.wide;
+    if (cell.code == Text)
+        putText(column, row, std::move(cell.text));
+}
+
+void CellStore::pack()
+{
+    qsizetype characters = 0;
+    for (const auto &[key, text] : texts_)
+        characters += text.size();
+    packed_.reserve(texts_.size());
+    packedChars_.reserve(characters);
+    for (const auto &[key, text] : texts_) {
+        packed_.push_back({key, packedChars_.size(), text.size()});
+        packedChars_ += text;
+    }
+    // Swapped out, not cleared: a cleared map keeps its buckets.
+    decltype(texts_)().swap(texts_);
+    textBytes_ = 0;
+}
+
+void CellStore::unpack()
+{
+    for (const PackedText &text : packed_)
+        putText(static_cast<int>(text.key >> 32U), static_cast<int>(text.key & 0xffffffffU),
+                packedChars_.sliced(text.from, text.size));
+    std::vector<PackedText>().swap(packed_);
+    packedChars_ = QString();
+}
+
+void CellStore::squeeze()
+{
+    codes_.shrink_to_fit();
+    wide_.shrink_to_fit();
 }
 
 std::size_t CellStore::bytes() const
@@ -350,7 +501,8 @@ std::size_t CellStore::bytes() const
         if (!shared_[column].isNull() && (column == 0 || shared_[column].constData() != shared_[column - 1].constData()))
             shared += textBytes(shared_[column]);
     return sizeof(CellStore) + codes_.capacity() * sizeof(Code) + wide_.capacity() * sizeof(std::vector<std::int32_t>)
-           + wideColumns_ * static_cast<std::size_t>(rows_) * sizeof(std::int32_t) + textBytes_ + shared;
+           + wideColumns_ * static_cast<std::size_t>(rows_) * sizeof(std::int32_t) + textBytes_ + shared
+           + packed_.capacity() * sizeof(PackedText) + static_cast<std::size_t>(packedChars_.capacity()) * sizeof(QChar);
 }
 
 std::size_t CellStore::textCharacters(QRect area) const
@@ -368,15 +520,6 @@ std::size_t CellStore::textCharacters(QRect area) const
         }
     }
     return characters;
-}
-
-bool CellStore::sameCell(int column, int row, const CellStore &other) const
-{
-    const Code code = codeAt(column, row);
-    const Code theirs = other.codeAt(column, row);
-    if (holdsText(code) || holdsText(theirs))
-        return holdsText(code) && holdsText(theirs) && sameText(textAt(column, row), other.textAt(column, row));
-    return number(column, row) == other.number(column, row) && (code == Empty) == (theirs == Empty);
 }
 
 bool CellStore::sameValue(int column, int row, const CellStore &other) const
@@ -398,7 +541,7 @@ bool CellStore::sameValue(int column, int row, const CellStore &other) const
 
 void CellStore::unmarkEmpty(int column, int top, int rows, std::uint8_t *marks) const
 {
-    const int covered = column >= 0 && column < columns_ ? std::clamp(rows_ - top, 0, rows) : 0;
+    const int covered = coveredRows(column, top, rows);
     const Code *codes = covered > 0 ? codes_.data() + indexOf(column, top) : nullptr;
     for (int row = 0; row < covered; ++row)
         marks[row] &= static_cast<std::uint8_t>(codes[row] != Empty);

@@ -5,9 +5,11 @@
 #include <QLatin1StringView>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,7 +17,6 @@
 #include <vector>
 
 struct CellBlock;
-class CellJournal;
 
 // The texts of a grid's cells, kept apart from the grid's visible size so that
 // shrinking a grid hides cells without losing what they hold.
@@ -84,7 +85,10 @@ public:
         return cell == npos || codes_[cell] == Empty;
     }
     // Whether the cell holds the same text as the same cell of `other`.
-    [[nodiscard]] bool sameCell(int column, int row, const CellStore &other) const;
+    [[nodiscard]] bool sameCell(int column, int row, const CellStore &other) const
+    {
+        return sameRun(column, row, other, column, row, 1);
+    }
     // Whether the cell reads as the same number as the same cell of `other`
     // (StrToInt's reading: "05" and "5" alike), or holds the same text.
     [[nodiscard]] bool sameValue(int column, int row, const CellStore &other) const;
@@ -107,6 +111,34 @@ public:
     // Writes every cell of the block with its top-left cell at `at`, empty ones included.
     void paste(QPoint at, const CellBlock &block);
 
+    // Runs of `rows` cells down a column, this store's from (column, top) and
+    // `other`'s from (otherColumn, otherTop); a million cells at a time. A
+    // cell `other` has never covered reads as empty. Where `only` is given,
+    // only the cells whose byte in it is not 0 take part.
+    //
+    // Writes the run with `other`'s cells, empty ones included.
+    void copyRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows);
+    // Whether each cell holds the same text as its fellow in `other`.
+    [[nodiscard]] bool sameRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows,
+                               const std::uint8_t *only = nullptr) const;
+    // Swaps the cells with their fellows in `other`.
+    // Throws std::out_of_range for a negative column or row.
+    void swapRun(int column, int top, CellStore &other, int otherColumn, int otherTop, int rows,
+                 const std::uint8_t *only = nullptr);
+    // Whether no cell of the area holds anything.
+    [[nodiscard]] bool isEmpty(QRect area) const;
+    // The area covered so far, from (0, 0); cells beyond it hold nothing and cost nothing.
+    [[nodiscard]] QSize covered() const { return {columns_, rows_}; }
+
+    // A store kept long and read seldom, as the cells a step overwrote, lays
+    // its texts end to end: dropping it then frees a few blocks rather than a
+    // block or two a text. Nothing may read or write its cells until it
+    // unpacks them again.
+    void pack();
+    void unpack();
+    // Gives back the room taken to grow in.
+    void squeeze();
+
     // The characters of the texts in `area` that are not plain numbers, a
     // shared one counted for each of its cells: what writing the area out costs.
     [[nodiscard]] std::size_t textCharacters(QRect area) const;
@@ -115,18 +147,14 @@ public:
     [[nodiscard]] std::size_t bytes() const;
 
 private:
-    friend class CellJournal;
-
     // A cell's one byte: what it holds, or a small number itself.
     using Code = std::uint8_t;
     static constexpr Code Empty = 0;
     static constexpr Code Text = 1;
     static constexpr Code Wide = 2;
-    // Only in a journal: no cell was kept here.
-    static constexpr Code Unkept = 3;
     // The text the cell's column shares among such cells.
-    static constexpr Code Shared = 4;
-    static constexpr Code FirstSmall = 5;
+    static constexpr Code Shared = 3;
+    static constexpr Code FirstSmall = 4;
     static constexpr int SmallestSmall = -100;
     static constexpr int LargestSmall = SmallestSmall + 255 - FirstSmall;
     [[nodiscard]] static constexpr std::int32_t smallValue(Code code) { return code - FirstSmall + SmallestSmall; }
@@ -137,12 +165,6 @@ private:
     [[nodiscard]] static constexpr Code smallCode(std::int32_t value)
     {
         return static_cast<Code>(value - SmallestSmall + FirstSmall);
-    }
-
-    // A store whose never-written cells read as `blank`.
-    explicit CellStore(Code blank)
-        : blank_(blank)
-    {
     }
 
     template <class View>
@@ -160,7 +182,7 @@ private:
     [[nodiscard]] Code codeAt(int column, int row) const
     {
         const std::size_t cell = indexOf(column, row);
-        return cell == npos ? blank_ : codes_[cell];
+        return cell == npos ? Empty : codes_[cell];
     }
     // Where the cell lives, growing the area covered to take it.
     [[nodiscard]] std::size_t cellFor(int column, int row)
@@ -179,7 +201,11 @@ private:
     }
     void makeWide(std::vector<std::int32_t> &values);
     [[nodiscard]] std::int32_t parseText(int column, int row) const;
-    [[nodiscard]] bool holdsNothingIn(QRect area) const;
+    // How many of `rows` cells of a column from `top` the area covered holds.
+    [[nodiscard]] int coveredRows(int column, int top, int rows) const
+    {
+        return column >= 0 && column < columns_ ? std::clamp(rows_ - top, 0, rows) : 0;
+    }
 
     // What a cell holds besides its code, moved between stores as cells are.
     void putText(int column, int row, QString text);
@@ -202,8 +228,20 @@ private:
             dropText(column, row);
         codes_[cell] = code;
     }
-    // Copies one cell of `from` here, code, wide value and text.
-    void copyCell(int column, int row, const CellStore &from, int fromColumn, int fromRow);
+    // One cell lifted out, with what it holds besides its code; its column's
+    // shared text goes with the run it is in.
+    struct LooseCell
+    {
+        Code code = Empty;
+        std::int32_t wide = 0;
+        QString text;
+    };
+    [[nodiscard]] LooseCell take(int column, int row);
+    void put(int column, int row, LooseCell cell);
+    // Before shared cells of another text come into rows top..top + rows - 1:
+    // the column's shared cells that stay, there (where `only` is 0) or
+    // elsewhere, keep what they held as their own.
+    void shareInto(int column, const QString &text, int top, int rows, const std::uint8_t *only);
 
     [[nodiscard]] static std::uint64_t key(int column, int row)
     {
@@ -211,7 +249,6 @@ private:
                | static_cast<std::uint32_t>(row);
     }
 
-    Code blank_ = Empty;
     // Column by column, rows_ cells each, over the area covered so far.
     int columns_ = 0;
     int rows_ = 0;
@@ -224,6 +261,15 @@ private:
     std::size_t textBytes_ = 0;
     // By column: the text its Shared cells hold, null where none is.
     std::vector<QString> shared_;
+    // While packed: the texts laid end to end, each by its cell's key.
+    struct PackedText
+    {
+        std::uint64_t key = 0;
+        qsizetype from = 0;
+        qsizetype size = 0;
+    };
+    std::vector<PackedText> packed_;
+    QString packedChars_;
 };
 
 // A rectangle of cells lifted out of a store or read from a text: its size,

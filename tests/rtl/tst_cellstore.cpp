@@ -28,6 +28,8 @@ private slots:
     void aFilledTextIsKeptOnceForAllItsCells();
     void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText_data();
     void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText();
+    void aRunIsTheSameWhereItsTextsAre();
+    void aSwapLeavesOutTheCellsItIsToldTo();
 };
 
 void tst_CellStore::cellNeverWrittenReadsEmpty()
@@ -73,8 +75,8 @@ void tst_CellStore::everyTextReadsBackAsWrittenAndConvertsAsStrToInt_data()
     QTest::newRow("largest") << "2147483647";
     QTest::newRow("smallest") << "-2147483648";
     QTest::newRow("smallest in a byte") << "-100";
-    QTest::newRow("largest in a byte") << "150";
-    QTest::newRow("just past a byte") << "151";
+    QTest::newRow("largest in a byte") << "151";
+    QTest::newRow("just past a byte") << "152";
     QTest::newRow("just below a byte") << "-101";
     // ...and texts that only look like them, kept as typed.
     QTest::newRow("leading zeros") << "007";
@@ -288,6 +290,8 @@ void tst_CellStore::aCellIsTheSameAsAnotherStoresOnlyWithTheSameText_data()
     QTest::addColumn<bool>("same");
     QTest::newRow("same number") << "-5" << "-5" << true;
     QTest::newRow("other number") << "1" << "1000" << false;
+    QTest::newRow("same wide number") << "2147483647" << "2147483647" << true;
+    QTest::newRow("other wide number") << "2147483647" << "-2147483648" << false;
     QTest::newRow("number and its other spelling") << "7" << "007" << false;
     QTest::newRow("same text") << "пять" << "пять" << true;
     QTest::newRow("other text") << " 5" << "5 " << false;
@@ -311,6 +315,63 @@ void tst_CellStore::aCellIsTheSameAsAnotherStoresOnlyWithTheSameText()
     QCOMPARE(other.sameCell(3, 2, one), same);
     QCOMPARE(one.isEmpty(3, 2), mine.isEmpty());
     QVERIFY(one.sameCell(9, 9, other));
+}
+
+// A text filled over a column reads the same as the same text typed into
+// each cell, or filled again; a cell left out of the comparison may differ.
+void tst_CellStore::aRunIsTheSameWhereItsTextsAre()
+{
+    constexpr int size = 1000;
+    CellStore filled;
+    filled.fill(QRect(0, 0, 1, size), QStringLiteral("abc"));
+    CellStore typed;
+    for (int row = 0; row < size; ++row)
+        typed.setText(2, row, QStringLiteral("abc"));
+    QVERIFY(filled.sameRun(0, 0, typed, 2, 0, size));
+    CellStore refilled;
+    refilled.fill(QRect(0, 0, 1, size), QStringLiteral("ab") + QLatin1Char('c'));
+    QVERIFY(filled.sameRun(0, 0, refilled, 0, 0, size));
+    refilled.fill(QRect(0, 0, 1, 1), QStringLiteral("abd"));
+    QVERIFY(!filled.sameRun(0, 0, refilled, 0, 0, size));
+
+    typed.setNumber(2, size - 1, 1 << 30);
+    QVERIFY(!filled.sameRun(0, 0, typed, 2, 0, size));
+    std::vector<std::uint8_t> only(size, 1);
+    only.back() = 0;
+    QVERIFY(filled.sameRun(0, 0, typed, 2, 0, size, only.data()));
+
+    // Past what a store covers, its cells are empty.
+    const CellStore none;
+    QVERIFY(!none.sameRun(0, 0, filled, 0, 0, size));
+    QVERIFY(none.sameRun(0, size, filled, 0, size, size));
+    filled.fill(QRect(0, 0, 1, size), QString());
+    QVERIFY(none.sameRun(0, 0, filled, 0, 0, size));
+}
+
+// Cells left out of a swap read as they did, though their column's shared
+// text went across with the cells that did go.
+void tst_CellStore::aSwapLeavesOutTheCellsItIsToldTo()
+{
+    const auto column = [](const CellStore &store, int x) {
+        QStringList texts;
+        for (int row = 0; row < 4; ++row)
+            texts << store.text(x, row);
+        return texts;
+    };
+    CellStore one;
+    one.fill(QRect(0, 0, 1, 4), QStringLiteral("x"));
+    one.setNumber(0, 3, 1 << 30);
+    CellStore other;
+    other.fill(QRect(1, 0, 1, 4), QStringLiteral("y"));
+    other.setText(1, 2, QStringLiteral("own"));
+    const std::uint8_t only[] = {1, 0, 1, 1};
+
+    one.swapRun(0, 0, other, 1, 0, 4, only);
+    QCOMPARE(column(one, 0), QStringList({"y", "x", "own", "y"}));
+    QCOMPARE(column(other, 1), QStringList({"x", "y", "x", "1073741824"}));
+    one.swapRun(0, 0, other, 1, 0, 4, only);
+    QCOMPARE(column(one, 0), QStringList({"x", "x", "x", "1073741824"}));
+    QCOMPARE(column(other, 1), QStringList({"y", "y", "own", "y"}));
 }
 
 QTEST_GUILESS_MAIN(tst_CellStore)
