@@ -67,8 +67,8 @@ bool StaleSums::Reading::unchanged(const CellStore &first, const CellStore &seco
     for (std::size_t addend = 0; addend < kept_.size(); ++addend) {
         const Kept &kept = kept_.at(addend);
         const CellStore &now = addend == 0 ? first : second;
-        for (int column = 0; const std::uint8_t *which = kept.column(column); ++column)
-            if (!kept.cells.sameRun(column, 0, now, column, 0, MaxCount, which))
+        for (int column = 0; kept.column(column) != nullptr; ++column)
+            if (!kept.cells.sameRun(column, 0, now, column, 0, MaxCount, kept.column(column)))
                 return false;
     }
     return true;

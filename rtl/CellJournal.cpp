@@ -70,7 +70,7 @@ void CellJournal::makeRoom(QRect area, const CellStore &store)
     }
     // Further columns alone, which go after the others.
     if (area.left() >= room_.left() && area.top() >= room_.top() && area.bottom() <= room_.bottom()) {
-        room_.setRight(std::max(area.right(), store.covered().width() - 1));
+        room_.setRight(std::max(area.right(), store.coveredSize().width() - 1));
         saved_.reserve(room_.width(), room_.height());
         if (!which_.empty())
             which_.resize(static_cast<std::size_t>(room_.width()) * static_cast<std::size_t>(room_.height()));
@@ -126,7 +126,7 @@ std::size_t CellJournal::bytes() const
 
 void CellJournal::dropIfAllEmpty()
 {
-    if (saved_.covered().width() > 0 && saved_.isEmpty(QRect(QPoint(), saved_.covered())))
+    if (saved_.coveredSize().width() > 0 && saved_.isEmpty(QRect(QPoint(), saved_.coveredSize())))
         saved_ = CellStore();
 }
 

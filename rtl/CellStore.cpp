@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -327,57 +327,60 @@ bool CellStore::sameRun(int column, int top, const CellStore &other, int otherCo
 {
     const int mine = coveredRows(column, top, rows);
     const int theirs = other.coveredRows(otherColumn, otherTop, rows);
-    const Code *a = mine > 0 ? codes_.data() + indexOf(column, top) : nullptr;
-    const Code *b = theirs > 0 ? other.codes_.data() + other.indexOf(otherColumn, otherTop) : nullptr;
-    const auto looked = [only](int row) { return only == nullptr ? 1U : static_cast<unsigned>(only[row] != 0); };
-    // The codes first, branch-free, which the compiler runs many at a time:
-    // equal codes of cells holding no wide number and no text are equal cells.
+    const Code *codes = mine > 0 ? codes_.data() + indexOf(column, top) : nullptr;
+    const Code *theirCodes = theirs > 0 ? other.codes_.data() + other.indexOf(otherColumn, otherTop) : nullptr;
     const int both = std::min(mine, theirs);
-    unsigned differs = 0;
-    unsigned more = 0;
-    for (int row = 0; row < both; ++row) {
-        const unsigned look = looked(row);
-        differs |= look & static_cast<unsigned>(a[row] != b[row]);
-        more |= look & static_cast<unsigned>(a[row] >= Text && a[row] <= Shared);
-    }
     // Past what one side covers, the other's cells must be empty.
-    unsigned past = 0;
-    for (int row = both; row < mine; ++row)
-        past |= looked(row) & static_cast<unsigned>(a[row] != Empty);
-    for (int row = both; row < theirs; ++row)
-        past |= looked(row) & static_cast<unsigned>(b[row] != Empty);
-    if (past != 0)
+    if (!emptyWhereLooked(codes, both, mine, only) || !emptyWhereLooked(theirCodes, both, theirs, only))
         return false;
-    if (differs == 0 && more == 0)
+    if (sameByCodesAlone(codes, theirCodes, both, only))
         return true;
     // Shared cells on both sides hold their columns' texts, compared once.
-    std::optional<bool> sharedSame;
-    for (int row = 0; row < both; ++row) {
-        if (looked(row) == 0)
-            continue;
-        const Code code = a[row];
-        const Code theirCode = b[row];
-        if (holdsText(code) || holdsText(theirCode)) {
-            if (!holdsText(code) || !holdsText(theirCode))
-                return false;
-            if (code == Shared && theirCode == Shared) {
-                if (!sharedSame)
-                    sharedSame = sameText(shared_[static_cast<std::size_t>(column)],
-                                          other.shared_[static_cast<std::size_t>(otherColumn)]);
-                if (!*sharedSame)
-                    return false;
-            } else if (!sameText(textAt(column, top + row), other.textAt(otherColumn, otherTop + row))) {
-                return false;
-            }
-        } else if (code != theirCode
-                   || (code == Wide
-                       && wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(top + row)]
-                              != other.wide_[static_cast<std::size_t>(otherColumn)]
-                                            [static_cast<std::size_t>(otherTop + row)])) {
+    const bool sharedSame = sameText(shared_[static_cast<std::size_t>(column)],
+                                     other.shared_[static_cast<std::size_t>(otherColumn)]);
+    for (int row = 0; row < both; ++row)
+        if ((only == nullptr || only[row] != 0)
+            && !sameCellAt(column, top + row, other, otherColumn, otherTop + row, sharedSame))
             return false;
-        }
-    }
     return true;
+}
+
+bool CellStore::emptyWhereLooked(const Code *codes, int from, int to, const std::uint8_t *only)
+{
+    unsigned held = 0;
+    for (int row = from; row < to; ++row)
+        held |= (only == nullptr ? 1U : static_cast<unsigned>(only[row] != 0)) & static_cast<unsigned>(codes[row] != Empty);
+    return held == 0;
+}
+
+bool CellStore::sameByCodesAlone(const Code *codes, const Code *theirCodes, int rows, const std::uint8_t *only)
+{
+    // Branch-free, which the compiler runs many at a time.
+    unsigned differs = 0;
+    unsigned more = 0;
+    for (int row = 0; row < rows; ++row) {
+        const unsigned look = only == nullptr ? 1U : static_cast<unsigned>(only[row] != 0);
+        differs |= look & static_cast<unsigned>(codes[row] != theirCodes[row]);
+        more |= look & static_cast<unsigned>(codes[row] >= Text && codes[row] <= Shared);
+    }
+    return differs == 0 && more == 0;
+}
+
+bool CellStore::sameCellAt(int column, int row, const CellStore &other, int otherColumn, int otherRow,
+                           bool sharedSame) const
+{
+    const Code code = codes_[indexOf(column, row)];
+    const Code theirs = other.codes_[other.indexOf(otherColumn, otherRow)];
+    if (holdsText(code) != holdsText(theirs))
+        return false;
+    if (code == Shared && theirs == Shared)
+        return sharedSame;
+    if (holdsText(code))
+        return sameText(textAt(column, row), other.textAt(otherColumn, otherRow));
+    return code == theirs
+           && (code != Wide
+               || wide_[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)]
+                      == other.wide_[static_cast<std::size_t>(otherColumn)][static_cast<std::size_t>(otherRow)]);
 }
 
 void CellStore::swapRun(int column, int top, CellStore &other, int otherColumn, int otherTop, int rows,
@@ -464,14 +467,13 @@ void CellStore::put(int column, int row, LooseCell cell)
 
 void CellStore::pack()
 {
-    qsizetype characters = 0;
-    for (const auto &[key, text] : texts_)
-        characters += text.size();
+    const qsizetype characters = std::accumulate(texts_.begin(), texts_.end(), qsizetype{0},
+                                                 [](qsizetype sum, const auto &kept) { return sum + kept.second.size(); });
     packed_.reserve(texts_.size());
     packedChars_.reserve(characters);
-    for (const auto &[key, text] : texts_) {
-        packed_.push_back({key, packedChars_.size(), text.size()});
-        packedChars_ += text;
+    for (const auto &[cell, kept] : texts_) {
+        packed_.push_back({cell, packedChars_.size(), kept.size()});
+        packedChars_ += kept;
     }
     // Swapped out, not cleared: a cleared map keeps its buckets.
     decltype(texts_)().swap(texts_);
@@ -480,9 +482,9 @@ void CellStore::pack()
 
 void CellStore::unpack()
 {
-    for (const PackedText &text : packed_)
-        putText(static_cast<int>(text.key >> 32U), static_cast<int>(text.key & 0xffffffffU),
-                packedChars_.sliced(text.from, text.size));
+    for (const PackedText &packed : packed_)
+        putText(static_cast<int>(packed.key >> 32U), static_cast<int>(packed.key & 0xffffffffU),
+                packedChars_.sliced(packed.from, packed.size));
     std::vector<PackedText>().swap(packed_);
     packedChars_ = QString();
 }

@@ -128,7 +128,7 @@ public:
     // Whether no cell of the area holds anything.
     [[nodiscard]] bool isEmpty(QRect area) const;
     // The area covered so far, from (0, 0); cells beyond it hold nothing and cost nothing.
-    [[nodiscard]] QSize covered() const { return {columns_, rows_}; }
+    [[nodiscard]] QSize coveredSize() const { return {columns_, rows_}; }
 
     // A store kept long and read seldom, as the cells a step overwrote, lays
     // its texts end to end: dropping it then frees a few blocks rather than a
@@ -228,6 +228,16 @@ private:
             dropText(column, row);
         codes_[cell] = code;
     }
+    // Over rows from..to - 1 of a run's codes, whether each cell looked at is empty.
+    [[nodiscard]] static bool emptyWhereLooked(const Code *codes, int from, int to, const std::uint8_t *only);
+    // Whether the codes alone tell that two runs are the same: the same
+    // codes, none of a wide number or a text.
+    [[nodiscard]] static bool sameByCodesAlone(const Code *codes, const Code *theirCodes, int rows,
+                                               const std::uint8_t *only);
+    // Two cells the area covered holds, `sharedSame` telling whether their
+    // columns' shared texts are the same.
+    [[nodiscard]] bool sameCellAt(int column, int row, const CellStore &other, int otherColumn, int otherRow,
+                                  bool sharedSame) const;
     // One cell lifted out, with what it holds besides its code; its column's
     // shared text goes with the run it is in.
     struct LooseCell

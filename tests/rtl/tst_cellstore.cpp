@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -364,12 +365,12 @@ void tst_CellStore::aSwapLeavesOutTheCellsItIsToldTo()
     CellStore other;
     other.fill(QRect(1, 0, 1, 4), QStringLiteral("y"));
     other.setText(1, 2, QStringLiteral("own"));
-    const std::uint8_t only[] = {1, 0, 1, 1};
+    const std::array<std::uint8_t, 4> only{1, 0, 1, 1};
 
-    one.swapRun(0, 0, other, 1, 0, 4, only);
+    one.swapRun(0, 0, other, 1, 0, 4, only.data());
     QCOMPARE(column(one, 0), QStringList({"y", "x", "own", "y"}));
     QCOMPARE(column(other, 1), QStringList({"x", "y", "x", "1073741824"}));
-    one.swapRun(0, 0, other, 1, 0, 4, only);
+    one.swapRun(0, 0, other, 1, 0, 4, only.data());
     QCOMPARE(column(one, 0), QStringList({"x", "x", "x", "1073741824"}));
     QCOMPARE(column(other, 1), QStringList({"y", "y", "own", "y"}));
 }
