@@ -1,74 +1,21 @@
 #include "vcl/TStringGrid.h"
 
-#include "vcl/ReadableColour.h"
+#include "vcl/GridLines.h"
 #include "vcl/SpokenNotice.h"
 #include "vcl/StringGridDelegate.h"
 #include "vcl/TApplication.h"
 
 #include <QAccessible>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPointer>
-#include <QProxyStyle>
-#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <utility>
 
 namespace {
-
-// The style's grid lines, except where they would vanish into dark cells (a
-// dark desktop palette, on which Fusion draws them barely off the cells'
-// colour): there they are drawn toward the text colour until they stand out
-// at 3 : 1, as WCAG asks of what a user must see. On a light palette the
-// designed silver lines stay.
-class GridLineStyle final : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returned) const override
-    {
-        const int styled = QProxyStyle::styleHint(hint, option, widget, returned);
-        if (hint != SH_Table_GridLineColor || option == nullptr)
-            return styled;
-        const QColor cells = option->palette.color(QPalette::Base);
-        if (cells.lightnessF() >= 0.5)
-            return styled;
-        const QColor line = readableOn(QColor::fromRgba(static_cast<QRgb>(styled)), cells,
-                                       option->palette.color(QPalette::Text));
-        return static_cast<int>(line.rgba());
-    }
-};
-
-// The device pixel a logical coordinate falls on, as the raster engine rounds
-// the cells' own fills: grid lines start there too.
-int devicePixel(int logical, qreal ratio)
-{
-    return static_cast<int>(std::lround(logical * ratio));
-}
-
-// One logical pixel in whole device pixels.
-int lineThickness(qreal ratio)
-{
-    return std::max(1, qRound(ratio));
-}
-
-// One for all grids, made with the first and gone with the application.
-QStyle *gridLineStyle()
-{
-    static QPointer<QStyle> style;
-    if (style.isNull()) {
-        style = new GridLineStyle;
-        style->setParent(QCoreApplication::instance());
-    }
-    return style.data();
-}
 
 // A 64 x 24 pixel cell plus the 1-pixel grid line the view draws inside each section.
 constexpr int ColumnPitch = 65;
@@ -91,8 +38,8 @@ TStringGrid::TStringGrid(QWidget *parent)
     verticalHeader()->setDefaultSectionSize(RowPitch);
     setModel(model_);
     setItemDelegate(delegate_);
-    setStyle(gridLineStyle());
-    // The view keeps its lines' room but draws them itself: see drawGridLines().
+    setStyle(GridLines::style());
+    // The view keeps its lines' room; GridLines draws them.
     setGridStyle(Qt::NoPen);
     // Tab leaves the grid for the next control instead of walking its cells.
     setTabKeyNavigation(false);
@@ -173,73 +120,14 @@ QString TStringGrid::CellDescription(int column, int row) const
     return CellPlace(column, row) + QStringLiteral(": ") + StringGridModel::spokenText(text);
 }
 
+// The lines are ours: see GridLines.
 void TStringGrid::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
-    drawGridLines();
-}
-
-// Qt draws grid lines one logical pixel wide, which at a scale such as 1.25
-// falls on one device pixel here and two there. Drawn here instead, where Qt
-// puts them, each is the same whole number of device pixels wide.
-void TStringGrid::drawGridLines()
-{
-    if (!showGrid())
-        return;
-    const QRect shown = viewport()->rect();
-    const auto last = [](int at, int count) { return at >= 0 ? at : count - 1; };
-    // The cells in view, as (column, row) from the first to the last.
-    const QRect cells(QPoint(std::max(columnAt(0), 0), std::max(rowAt(0), 0)),
-                      QPoint(last(columnAt(shown.right()), ColCount()), last(rowAt(shown.bottom()), RowCount())));
-    // Lines stop where the cells do.
-    const int right = std::min(columnViewportPosition(cells.right()) + columnWidth(cells.right()), shown.width());
-    const int bottom = std::min(rowViewportPosition(cells.bottom()) + rowHeight(cells.bottom()), shown.height());
-
-    QPainter painter(viewport());
-    // In device pixels from here on.
-    const qreal ratio = viewport()->devicePixelRatioF();
-    painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    fillSelectedSeams(painter, cells);
-
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QColor colour = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
-    const int thickness = lineThickness(ratio);
-    for (int column = cells.left(); column <= cells.right(); ++column)
-        painter.fillRect(QRect(devicePixel(lineAfterColumn(column), ratio), 0, thickness, devicePixel(bottom, ratio)),
-                         colour);
-    for (int row = cells.top(); row <= cells.bottom(); ++row)
-        painter.fillRect(QRect(0, devicePixel(lineAfterRow(row), ratio), devicePixel(right, ratio), thickness), colour);
-}
-
-// A line's room can be a device pixel wider than the line. In a selected cell
-// that pixel would show the background, like a second, white line: it takes
-// the selection's colour.
-void TStringGrid::fillSelectedSeams(QPainter &painter, QRect cells) const
-{
-    const qreal ratio = viewport()->devicePixelRatioF();
-    const int thickness = lineThickness(ratio);
-    const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
-                                       : isActiveWindow() ? QPalette::Active
-                                                          : QPalette::Inactive;
-    const QBrush selected = palette().brush(group, QPalette::Highlight);
-    for (const QItemSelectionRange &range : selectionModel()->selection()) {
-        const QRect block = QRect(QPoint(range.left(), range.top()), QPoint(range.right(), range.bottom())) & cells;
-        for (int column = block.left(); column <= block.right(); ++column) {
-            for (int row = block.top(); row <= block.bottom(); ++row) {
-                const int x = columnViewportPosition(column);
-                const int y = rowViewportPosition(row);
-                const QRect drawn(QPoint(devicePixel(x, ratio), devicePixel(y, ratio)),
-                                  QPoint(devicePixel(lineAfterColumn(column), ratio) - 1,
-                                         devicePixel(lineAfterRow(row), ratio) - 1));
-                // From the end of the lines before the cell, if any.
-                const QPoint from(column > 0 ? devicePixel(x - 1, ratio) + thickness : drawn.left(),
-                                  row > 0 ? devicePixel(y - 1, ratio) + thickness : drawn.top());
-                for (const QRect &seam : QRegion(QRect(from, drawn.bottomRight())).subtracted(drawn))
-                    painter.fillRect(seam, selected);
-            }
-        }
-    }
+    GridLines::draw(*this, QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor,
+                                                                                   &option, this))));
 }
 
 int TStringGrid::ColCount() const

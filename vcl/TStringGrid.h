@@ -2,7 +2,6 @@
 
 #include "vcl/StringGridModel.h"
 
-class QPainter;
 class SpokenNotice;
 class StringGridDelegate;
 
@@ -128,11 +127,6 @@ private:
     void tellOfCurrentCell();
     void tellSelection(const QItemSelection &ranges, QAccessible::Event change);
     void tellOfCell(const QModelIndex &index, QAccessible::Event change);
-    void drawGridLines();
-    void fillSelectedSeams(QPainter &painter, QRect cells) const;
-    // Where the grid line after a column or row lies.
-    [[nodiscard]] int lineAfterColumn(int column) const { return columnViewportPosition(column) + columnWidth(column) - 1; }
-    [[nodiscard]] int lineAfterRow(int row) const { return rowViewportPosition(row) + rowHeight(row) - 1; }
 
     StringGridModel *model_;
     StringGridDelegate *delegate_;
