@@ -117,6 +117,7 @@ public:
     // only the cells whose byte in it is not 0 take part.
     //
     // Writes the run with `other`'s cells, empty ones included.
+    // Throws std::out_of_range for a negative column or row.
     void copyRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows);
     // Whether each cell holds the same text as its fellow in `other`.
     [[nodiscard]] bool sameRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows,
