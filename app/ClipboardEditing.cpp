@@ -3,8 +3,8 @@
 #include "app/ClipboardTable.h"
 #include "app/WindowHistory.h"
 #include "rtl/DelimitedText.h"
+#include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
-#include "rtl/IntConversion.h"
 #include "rtl/RussianCounts.h"
 #include "vcl/TStringGrid.h"
 
@@ -25,21 +25,15 @@ CellBlock filled(QSize size, const QString &text)
     return block;
 }
 
-// Numbers as another program displayed them ("−5", "1 234" with a no-break
-// space) become the plain numbers they show; any other text stays as it came.
-void readDisplayedIntegers(CellBlock &block)
+// A single value fills the whole selection.
+CellBlock spreadSingle(CellBlock block, QRect selection)
 {
-    for (int column = 0; column < block.columns; ++column) {
-        for (int row = 0; row < block.rows; ++row) {
-            if (block.cells.number(column, row) || block.cells.isEmpty(column, row))
-                continue;
-            if (const auto value = displayedInteger(block.cells.text(column, row)))
-                block.cells.setNumber(column, row, *value);
-        }
-    }
+    if (block.columns == 1 && block.rows == 1)
+        return filled(selection.size(), block.cells.text(0, 0));
+    return block;
 }
 
-// A text to paste as the block it reads as; a single value fills the whole selection.
+// A text to paste as the block it reads as.
 template <class View>
 CellBlock blockToPaste(View text, QRect selection)
 {
@@ -49,12 +43,25 @@ CellBlock blockToPaste(View text, QRect selection)
         throw ClipboardTable::doesNotFit();
     // ASCII holds none of those forms: a million plain numbers are not looked at again.
     if constexpr (std::is_same_v<View, QStringView>) {
-        if (holdsDisplayedForms(text))
-            readDisplayedIntegers(parsed.block);
+        if (DisplayedNumber::holdsDisplayedForms(text))
+            DisplayedNumber::keepIntegers(parsed.block);
     }
-    if (parsed.block.columns == 1 && parsed.block.rows == 1)
-        return filled(selection.size(), parsed.block.cells.text(0, 0));
-    return std::move(parsed.block);
+    return spreadSingle(std::move(parsed.block), selection);
+}
+
+// A table as another program laid it out, its numbers read as shown.
+CellBlock tableToPaste(const CellBlock &table, QRect selection)
+{
+    if (table.rows > MaxCount - selection.top() || table.columns > MaxCount - selection.left())
+        throw ClipboardTable::doesNotFit();
+    CellBlock block = table;
+    DisplayedNumber::keepIntegers(block);
+    return spreadSingle(std::move(block), selection);
+}
+
+Exception nothingToPaste()
+{
+    return Exception(QStringLiteral("В буфере обмена нет ничего, что можно вставить в матрицу"));
 }
 
 // Cells as a screen reader names them: "строка 1, столбец 2", "строки 1–2, столбцы 1–3".
@@ -93,13 +100,12 @@ ClipboardEditing::ClipboardEditing(const MatrixWindow &window, WindowHistory *hi
 }
 
 // Only a clipboard of nothing but HTML is refused, and a drop of text has its text.
-QString ClipboardEditing::droppedText(const QMimeData &data)
+ClipboardTable::Pastable ClipboardEditing::dropped(const QMimeData &data)
 {
     try {
-        const ClipboardTable::Pastable offered = ClipboardTable::pastable(data);
-        return offered.ascii.isEmpty() ? offered.text : QString::fromLatin1(offered.ascii);
+        return ClipboardTable::pastable(data);
     } catch (const Exception &) {
-        return data.text();
+        return {{}, data.text(), {}};
     }
 }
 
@@ -118,23 +124,29 @@ void ClipboardEditing::paste(TStringGrid *grid)
     const QRect selection = grid->Selection();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     const ClipboardTable::Pastable offered = data != nullptr ? ClipboardTable::pastable(*data) : ClipboardTable::Pastable();
-    // ASCII holds no NUL and no half of a character: nothing to check.
-    if (!offered.ascii.isEmpty()) {
-        if (!selection.isNull())
-            pasteInto(grid, selection, blockToPaste(QLatin1StringView(offered.ascii), selection));
-        return;
-    }
-    if (offered.text.isEmpty())
-        throw Exception(QStringLiteral("В буфере обмена нет ничего, что можно вставить в матрицу"));
-    pasteInto(grid, selection, offered.text);
+    if (offered.isEmpty())
+        throw nothingToPaste();
+    pasteInto(grid, selection, offered);
 }
 
-void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const QString &text)
+void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const ClipboardTable::Pastable &offered)
 {
-    if (selection.isNull() || text.isEmpty())
+    if (selection.isNull() || offered.isEmpty())
         return;
-    checkStorable(text);
-    pasteInto(grid, selection, blockToPaste(QStringView(text), selection));
+    CellBlock block;
+    if (offered.table) {
+        block = tableToPaste(*offered.table, selection);
+    } else if (!offered.ascii.isEmpty()) {
+        // ASCII holds no NUL and no half of a character: nothing to check.
+        block = blockToPaste(QLatin1StringView(offered.ascii), selection);
+    } else {
+        checkStorable(offered.text);
+        block = blockToPaste(QStringView(offered.text), selection);
+    }
+    // A text of nothing but a separator line holds no cell.
+    if (block.columns == 0 || block.rows == 0)
+        throw nothingToPaste();
+    pasteInto(grid, selection, block);
 }
 
 // A block goes in at the selection's top-left cell and grows the matrices to
@@ -170,8 +182,8 @@ void ClipboardEditing::cut(TStringGrid *grid)
     erase(grid, QStringLiteral("вырезание"), QStringLiteral("вырезано"));
 }
 
-void ClipboardEditing::drop(TStringGrid *grid, QPoint cell, const QString &text)
+void ClipboardEditing::drop(TStringGrid *grid, QPoint cell, const ClipboardTable::Pastable &offered)
 {
-    pasteInto(grid, QRect(cell, QSize(1, 1)), text);
+    pasteInto(grid, QRect(cell, QSize(1, 1)), offered);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ClipboardTable.h"
 #include "app/MatrixWindow.h"
 
 #include <QPoint>
@@ -26,13 +27,12 @@ public:
     // `name` is the step's, `done` what is said of it: "удаление", "удалено".
     void erase(TStringGrid *grid, const QString &name, const QString &done);
     // Text dropped on a cell goes in as a paste would at that cell.
-    void drop(TStringGrid *grid, QPoint cell, const QString &text);
-    // What a drop of `data` pastes: a table with merged cells from its HTML,
-    // as a paste reads the clipboard.
-    [[nodiscard]] static QString droppedText(const QMimeData &data);
+    void drop(TStringGrid *grid, QPoint cell, const ClipboardTable::Pastable &offered);
+    // What a drop of `data` pastes, read as a paste reads the clipboard.
+    [[nodiscard]] static ClipboardTable::Pastable dropped(const QMimeData &data);
 
 private:
-    void pasteInto(TStringGrid *grid, QRect selection, const QString &text);
+    void pasteInto(TStringGrid *grid, QRect selection, const ClipboardTable::Pastable &offered);
     void pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block);
 
     MatrixWindow window_;

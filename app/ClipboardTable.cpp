@@ -1,6 +1,7 @@
 #include "app/ClipboardTable.h"
 
 #include "rtl/DelimitedText.h"
+#include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
 
 #include "app/MatrixWindow.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace ClipboardTable {
 
@@ -35,9 +37,10 @@ constexpr qsizetype MostExactDigits = 15;
     if (cells.isEmpty(column, row) || cells.number(column, row))
         return true;
     const QString text = cells.text(column, row);
+    const DisplayedNumber::Reading reading = DisplayedNumber::read(text);
     const QStringView digits = QStringView(text).sliced(text.startsWith(u'-') ? 1 : 0);
-    return !digits.isEmpty() && digits.size() <= MostExactDigits && digits.front() != u'0'
-           && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return reading.kind == DisplayedNumber::Kind::Integer && reading.canonical == text
+           && digits.size() <= MostExactDigits && !digits.startsWith(u'0');
 }
 
 [[nodiscard]] bool readsAlikeAsHtml(const CellStore &cells, QRect area)
@@ -99,15 +102,7 @@ QVariant Copied::retrieveData(const QString &type, QMetaType preferred) const
 
 namespace {
 
-// A table whose cells span others lays out what its plain text cannot: a
-// browser drops the merged cells from the text, and the rows come out short.
-[[nodiscard]] bool spansCells(const QString &html)
-{
-    return html.contains(QLatin1String("colspan"), Qt::CaseInsensitive)
-           || html.contains(QLatin1String("rowspan"), Qt::CaseInsensitive);
-}
-
-void refuseLarge(const QString &html)
+void refuseLarge(const QByteArray &html)
 {
     if (html.size() > LargestHtml)
         throw Exception(QStringLiteral("В буфере обмена таблица только в виде HTML, и она слишком велика (больше "
@@ -115,16 +110,25 @@ void refuseLarge(const QString &html)
                             .arg(LargestHtml / 1024));
 }
 
-// The table of an HTML text, if it holds one, as tab-separated text.
-std::optional<QString> tableIn(const QString &html)
+// The HTML offered, in UTF-8 whatever encoding it came in; a trailing NUL,
+// which some programs end their data with, is no part of it.
+QByteArray offeredHtml(const QMimeData &data)
 {
-    const auto parsed = HtmlTable::read(html.toUtf8(), MaxCount, MaxCount);
+    QByteArray html = data.html().toUtf8();
+    if (html.endsWith('\0'))
+        html.chop(1);
+    return html;
+}
+
+// The table of UTF-8 HTML, if it holds one.
+std::optional<CellBlock> tableIn(const QByteArray &html)
+{
+    auto parsed = HtmlTable::read(html, MaxCount, MaxCount);
     if (!parsed)
         return std::nullopt;
     if (parsed->tooLarge)
         throw doesNotFit();
-    const CellBlock &block = parsed->block;
-    return QString::fromUtf8(DelimitedText::write(block.cells, block.area(), '\t', "\n"));
+    return std::move(parsed->block);
 }
 
 // The clipboard's plain text. Asked for by a type that names its encoding,
@@ -138,13 +142,26 @@ Pastable plainText(const QMimeData &data)
         utf8.chop(1);
     if (!utf8.isEmpty()) {
         if (DelimitedText::isPlainAscii(utf8))
-            return {utf8, {}};
+            return {utf8, {}, {}};
         QStringDecoder decoder(QStringDecoder::Utf8);
         QString text = decoder(utf8);
         if (!decoder.hasError())
-            return {{}, text};
+            return {{}, text, {}};
     }
-    return {{}, data.hasText() ? data.text() : QString()};
+    return {{}, data.hasText() ? data.text() : QString(), {}};
+}
+
+// Whether a text holds few enough cells that their table in HTML, as
+// spreadsheets write one (up to about 80 bytes a cell), is read at once.
+bool fewCells(const Pastable &text)
+{
+    constexpr qsizetype mostCells = LargestHtml / 80;
+    const auto cellsIn = [](const auto &characters) {
+        return std::count_if(characters.begin(), characters.end(), [](auto c) { return c == '\t' || c == '\n'; }) + 1;
+    };
+    if (text.ascii.size() + text.text.size() > LargestHtml)
+        return false;
+    return (text.ascii.isEmpty() ? cellsIn(text.text) : cellsIn(text.ascii)) <= mostCells;
 }
 
 // Text in an encoding the clipboard names, such as UTF-16.
@@ -168,28 +185,31 @@ QString encodedText(const QMimeData &data)
 
 Pastable pastable(const QMimeData &data)
 {
-    const QString html = data.hasHtml() ? data.html() : QString();
-    // Merged cells: the table, not the text, says where each value stands.
-    // Where the table cannot be read, its text still can.
-    if (spansCells(html) && html.size() <= LargestHtml) {
-        try {
-            if (auto table = tableIn(html))
-                return {{}, *table};
-        } catch (const Exception &) {
+    // This program's own copy: its text holds every cell as it is.
+    if (const auto *own = dynamic_cast<const Copied *>(&data))
+        return {{}, own->text(), {}};
+    const bool offersHtml = data.hasHtml();
+    if (Pastable offered = plainText(data); !offered.isEmpty()) {
+        // Where the table cannot be had or read, the text still can.
+        if (offersHtml && fewCells(offered)) {
+            try {
+                if (const QByteArray html = offeredHtml(data); html.size() <= LargestHtml)
+                    offered.table = tableIn(html);
+            } catch (const Exception &) {
+            }
         }
+        return offered;
     }
-    if (Pastable text = plainText(data); !text.ascii.isEmpty() || !text.text.isEmpty())
-        return text;
-    if (!html.isEmpty()) {
+    if (offersHtml) {
+        const QByteArray html = offeredHtml(data);
         refuseLarge(html);
         if (auto table = tableIn(html))
-            return {{}, *table};
+            return {{}, {}, std::move(table)};
+        if (QString text = encodedText(data); !text.isEmpty())
+            return {{}, text, {}};
+        return {{}, HtmlTable::text(html), {}};
     }
-    if (QString text = encodedText(data); !text.isEmpty())
-        return {{}, text};
-    if (html.isEmpty())
-        return {};
-    return {{}, HtmlTable::text(html.toUtf8())};
+    return {{}, encodedText(data), {}};
 }
 
 Exception doesNotFit()

@@ -34,19 +34,26 @@ private:
     mutable QByteArray html_;
 };
 
-// The cells a clipboard holds, as text to paste. Where it holds an HTML table
-// whose cells span others, that table; else its plain text: as `ascii` where
-// the other program sent ASCII without a NUL as UTF-8 ("text/plain;charset=
-// utf-8", as spreadsheets and browsers offer it), read as it lies rather than
-// decoded into twice its size; else as `text`, from UTF-8, the platform's
-// text, the HTML table, another encoding or the text of the HTML, in that
-// order. Both empty when it holds nothing a grid can take. Each form is
-// fetched once. Throws Exception for HTML past 512 KiB where only HTML
-// is offered: it would take seconds to read.
+// The cells a clipboard holds, to paste. Its plain text first, which every
+// program makes at once: as `ascii` where the other program sent ASCII
+// without a NUL as UTF-8 ("text/plain;charset=utf-8", as spreadsheets and
+// browsers offer it), read as it lies rather than decoded into twice its
+// size; else as `text`, from UTF-8 or the platform's text. Beside a text of a
+// few cells, the HTML offered with it, if any, as `table`: a browser's text
+// drops empty and merged cells and breaks lines inside a cell, and a
+// spreadsheet's shows a number rounded, where its table lays out and holds
+// them as they are. A large text goes without the HTML, which a spreadsheet
+// makes slowly and much larger. Without a text: the HTML table, text in
+// another encoding, or the text of the HTML, in that order. All empty when
+// it holds nothing a grid can take. Each form is fetched once. Throws
+// Exception for HTML past 512 KiB, or unreadable, where only HTML is offered.
 struct Pastable
 {
     QByteArray ascii;
     QString text;
+    std::optional<CellBlock> table;
+
+    [[nodiscard]] bool isEmpty() const { return ascii.isEmpty() && text.isEmpty() && !table; }
 };
 [[nodiscard]] Pastable pastable(const QMimeData &data);
 

@@ -161,7 +161,7 @@ MatrixEditing::Dropped MatrixEditing::droppedOn(const TStringGrid *grid, const Q
     }
     const QPoint cell(grid->columnAt(at.x()), grid->rowAt(at.y()));
     if (data.hasText() && cell.x() >= 0 && cell.y() >= 0)
-        return {{}, data.text(), cell, {}};
+        return {{}, {{}, data.text(), {}}, cell, {}};
     return {};
 }
 
@@ -201,8 +201,8 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
     Dropped dropped = droppedOn(*grid, *drop->mimeData(), drop->position().toPoint());
     if (dropped.isEmpty())
         return true;
-    if (!dropped.text.isEmpty())
-        dropped.text = ClipboardEditing::droppedText(*drop->mimeData());
+    if (!dropped.offered.isEmpty())
+        dropped.offered = ClipboardEditing::dropped(*drop->mimeData());
     // A refused drop takes nothing from its source, and says why.
     if (dropped.refusal.isEmpty()) {
         drop->setDropAction(Qt::CopyAction);
@@ -221,7 +221,7 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
                 if (!dropped.file.isEmpty())
                     files_.openInto(target, dropped.file);
                 else
-                    clipboard_.drop(target, dropped.cell, dropped.text);
+                    clipboard_.drop(target, dropped.cell, dropped.offered);
             });
         },
         Qt::QueuedConnection);

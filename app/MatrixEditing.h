@@ -40,10 +40,10 @@ private:
     struct Dropped
     {
         QString file;
-        QString text;
+        ClipboardTable::Pastable offered;
         QPoint cell;
         QString refusal;
-        [[nodiscard]] bool isEmpty() const { return file.isEmpty() && text.isEmpty() && refusal.isEmpty(); }
+        [[nodiscard]] bool isEmpty() const { return file.isEmpty() && offered.isEmpty() && refusal.isEmpty(); }
     };
     [[nodiscard]] static Dropped droppedOn(const TStringGrid *grid, const QMimeData &data, QPoint at);
 

@@ -1,5 +1,6 @@
 #include "rtl/DelimitedText.h"
 
+#include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IntConversion.h"
 
@@ -275,38 +276,6 @@ std::map<int, qsizetype> fieldCounts(View text, QChar separator)
     return lines;
 }
 
-// A decimal number as numeric tools print one: 5, -12, 1.5, 1.000e+00.
-template <class View>
-[[nodiscard]] bool isDecimal(View token)
-{
-    qsizetype i = 0;
-    const auto digits = [&] {
-        const qsizetype from = i;
-        while (i < token.size() && QChar(token[i]).unicode() >= u'0' && QChar(token[i]).unicode() <= u'9')
-            ++i;
-        return i - from;
-    };
-    const auto sign = [&] {
-        if (i < token.size() && (QChar(token[i]) == u'-' || QChar(token[i]) == u'+'))
-            ++i;
-    };
-    sign();
-    qsizetype mantissa = digits();
-    if (i < token.size() && QChar(token[i]) == u'.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < token.size() && (QChar(token[i]) == u'e' || QChar(token[i]) == u'E')) {
-        ++i;
-        sign();
-        if (digits() == 0)
-            return false;
-    }
-    return i == token.size();
-}
-
 // How many numbers apart by spaces the line from `i` holds, moving `i` to its
 // end; -1 when it holds anything else.
 template <class View>
@@ -324,7 +293,7 @@ template <class View>
         while (i < text.size() && QChar(text[i]) != u' ' && !isLineEnd(text[i]))
             if (++i - from > longest)
                 return -1;
-        if (!isDecimal(text.sliced(from, i - from)))
+        if (DisplayedNumber::read(text.sliced(from, i - from)).kind == DisplayedNumber::Kind::None)
             return -1;
         ++numbers;
     }
@@ -394,37 +363,11 @@ template <class View>
     return false;
 }
 
-// One number with a comma in it, as a spreadsheet shows it: a decimal comma
-// ("1,5", "-0,25") or commas between groups of three digits ("1,000").
+// Every line that holds anything holds only numbers as the reader of shown
+// numbers reads them, apart by spaces: whether every such line holds two or
+// more, when so.
 template <class View>
-[[nodiscard]] bool isCommaNumber(View token)
-{
-    qsizetype i = QChar(token.front()) == u'-' ? 1 : 0;
-    std::vector<qsizetype> runs; // the lengths of the digit runs between the commas
-    qsizetype run = 0;
-    for (; i < token.size(); ++i) {
-        const QChar c = token[i];
-        if (c == u',') {
-            runs.push_back(run);
-            run = 0;
-        } else if (c.unicode() >= u'0' && c.unicode() <= u'9') {
-            ++run;
-        } else {
-            return false;
-        }
-    }
-    runs.push_back(run);
-    if (runs.size() < 2 || std::find(runs.begin(), runs.end(), 0) != runs.end())
-        return false;
-    if (runs.size() == 2)
-        return true; // "1,5" and "1,000" alike
-    return runs.front() <= 3 && std::all_of(runs.begin() + 1, runs.end(), [](qsizetype digits) { return digits == 3; });
-}
-
-// Every line that holds anything holds only numbers with a comma in them,
-// apart by spaces: whether some line holds two or more, when so.
-template <class View>
-[[nodiscard]] std::optional<bool> commaNumbersApart(View text)
+[[nodiscard]] std::optional<bool> numbersApart(View text)
 {
     bool any = false;
     bool spaced = true;
@@ -439,7 +382,7 @@ template <class View>
             const qsizetype from = i;
             while (i < text.size() && QChar(text[i]) != u' ' && !isLineEnd(text[i]))
                 ++i;
-            if (!isCommaNumber(text.sliced(from, i - from)))
+            if (DisplayedNumber::read(text.sliced(from, i - from)).kind == DisplayedNumber::Kind::None)
                 return std::nullopt;
             ++numbers;
         }
@@ -452,6 +395,12 @@ template <class View>
     if (!any)
         return std::nullopt;
     return spaced;
+}
+
+// Every line that holds anything has as many fields, two or more.
+[[nodiscard]] bool even(const std::map<int, qsizetype> &lines)
+{
+    return lines.size() == 1 && lines.begin()->first > 1;
 }
 
 // The separator by the counts of fields, without a hint: see detect().
@@ -473,7 +422,6 @@ QChar separatorOf(View body, QChar preferred)
     // every line as many fields; else the one that gives the most lines one count.
     std::vector<std::map<int, qsizetype>> counts(present.size());
     std::transform(present.begin(), present.end(), counts.begin(), [&](char16_t c) { return fieldCounts(body, c); });
-    const auto even = [](const std::map<int, qsizetype> &lines) { return lines.size() == 1 && lines.begin()->first > 1; };
     for (std::size_t i = 0; i < present.size(); ++i)
         if (even(counts[i]) && !hasStrayQuote(body, present[i]))
             return present[i];
@@ -506,9 +454,13 @@ Format detectIn(View text, QChar preferred)
     if (separator == u',' && preferred != u',') {
         // Outside a .csv a comma between digits may be a decimal comma or a
         // thousands' one, as spreadsheets show numbers: lines of nothing but
-        // such numbers are never taken apart at their commas.
-        if (const auto spaced = commaNumbersApart(body))
+        // numbers are never taken apart at their commas, and a comma parts
+        // columns only where it parts every line alike. Else "1,5" beside "2"
+        // would become the two integers 1 and 5.
+        if (const auto spaced = numbersApart(body))
             return {preferred, *spaced, start};
+        if (!even(fieldCounts(body, separator)))
+            return {preferred, false, start};
     }
     if (separator == preferred && !holds(body, preferred.unicode()))
         return {preferred, isSpacedNumbers(body), start};

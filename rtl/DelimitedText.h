@@ -32,9 +32,12 @@ struct Format
 // change. A first line "sep=X" names the separator, as spreadsheets write it.
 // Otherwise the separator is the one of tab, semicolon and comma, counted
 // outside quotes as the reader counts them, that gives every line the same
-// number of fields; `preferred` wins a tie (a .csv's comma, a .tsv's tab). A
-// text with none of them whose every line holds two or more plain numbers
-// apart by spaces is spaced; any other text with spaces stays one cell a line.
+// number of fields; `preferred` wins a tie (a .csv's comma, a .tsv's tab).
+// Unless a comma is preferred, it parts no line that holds only numbers as
+// spreadsheets show them ("1,5", "−2", "1 234,5"), and parts nothing unless
+// it parts every line alike: a decimal comma never splits a number. A text
+// with none of them whose every line holds two or more numbers apart by
+// spaces is spaced; any other text with spaces stays one cell a line.
 [[nodiscard]] Format detect(QStringView text, QChar preferred);
 [[nodiscard]] Format detect(QLatin1StringView text, QChar preferred);
 

@@ -1,5 +1,6 @@
 #include "rtl/HtmlTable.h"
 
+#include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
 
 #include <libxml/HTMLparser.h>
@@ -57,24 +58,59 @@ struct FreeContext
     return nullptr;
 }
 
-// The table's rows, its own and those of its head, bodies and foot, not a nested table's.
-[[nodiscard]] std::vector<const xmlNode *> rowsOf(const xmlNode *table)
+// The table's rows in the order a browser lays them out, each with the end of
+// its row group, which no row span crosses: a head, a body, a run of rows
+// standing in the table itself, and the feet last. A nested table's rows are
+// its own.
+struct Rows
 {
     std::vector<const xmlNode *> rows;
-    for (const xmlNode *child = table->children; child != nullptr; child = child->next) {
-        if (isElement(child, "tr"))
-            rows.push_back(child);
-        else if (isAny(child, {"thead", "tbody", "tfoot"}))
-            for (const xmlNode *row = child->children; row != nullptr; row = row->next)
-                if (isElement(row, "tr"))
-                    rows.push_back(row);
+    std::vector<std::size_t> groupEnds;
+
+    void addGroup(const std::vector<const xmlNode *> &group)
+    {
+        rows.insert(rows.end(), group.begin(), group.end());
+        groupEnds.insert(groupEnds.end(), group.size(), rows.size());
     }
+};
+
+[[nodiscard]] std::vector<const xmlNode *> rowsIn(const xmlNode *group)
+{
+    std::vector<const xmlNode *> rows;
+    for (const xmlNode *row = group->children; row != nullptr; row = row->next)
+        if (isElement(row, "tr"))
+            rows.push_back(row);
     return rows;
 }
 
+[[nodiscard]] Rows rowsOf(const xmlNode *table)
+{
+    Rows laid;
+    std::vector<const xmlNode *> loose;
+    std::vector<const xmlNode *> feet;
+    for (const xmlNode *child = table->children; child != nullptr; child = child->next) {
+        if (isElement(child, "tr")) {
+            loose.push_back(child);
+            continue;
+        }
+        if (!isAny(child, {"thead", "tbody", "tfoot"}))
+            continue;
+        laid.addGroup(loose);
+        loose.clear();
+        if (isElement(child, "tfoot"))
+            feet.push_back(child);
+        else
+            laid.addGroup(rowsIn(child));
+    }
+    laid.addGroup(loose);
+    for (const xmlNode *foot : feet)
+        laid.addGroup(rowsIn(foot));
+    return laid;
+}
+
 // A span attribute as browsers read it: leading digits, 1 where there are
-// none or they say 0, and at most `most`.
-[[nodiscard]] int span(const xmlNode *cell, const char *attribute, int most)
+// none, `zero` where they say 0, and at most `most`.
+[[nodiscard]] int span(const xmlNode *cell, const char *attribute, int zero, int most)
 {
     xmlChar *value = xmlGetProp(cell, reinterpret_cast<const xmlChar *>(attribute));
     if (value == nullptr)
@@ -82,11 +118,28 @@ struct FreeContext
     const char *digits = reinterpret_cast<const char *>(value);
     while (*digits == ' ' || *digits == '\t' || *digits == '\n' || *digits == '\r' || *digits == '\f')
         ++digits;
+    const char *const first = digits;
     long long given = 0;
     for (; *digits >= '0' && *digits <= '9' && given <= most; ++digits)
         given = given * 10 + (*digits - '0');
+    const bool none = digits == first;
     xmlFree(value);
-    return static_cast<int>(std::clamp<long long>(given, 1, most));
+    if (none)
+        return 1;
+    return static_cast<int>(std::clamp<long long>(given == 0 ? zero : given, 1, most));
+}
+
+// The value a spreadsheet says a cell holds beside what it shows: Calc's
+// sdval, Excel's x:num. Empty where it says none.
+[[nodiscard]] QString trueValue(const xmlNode *cell)
+{
+    for (const xmlAttr *attribute = cell->properties; attribute != nullptr; attribute = attribute->next) {
+        const std::string_view name = reinterpret_cast<const char *>(attribute->name);
+        if ((name == "sdval" || name == "x:num") && attribute->children != nullptr
+            && attribute->children->content != nullptr)
+            return QString::fromUtf8(reinterpret_cast<const char *>(attribute->children->content)).trimmed();
+    }
+    return {};
 }
 
 // Elements that stand on lines of their own.
@@ -126,12 +179,18 @@ public:
         if (!text_.isEmpty() && !text_.endsWith(u'\n'))
             breakLine();
     }
+    // Without line breaks and no-break spaces at its ends, which a page shows
+    // as nothing and spreadsheets take away: a cell of nothing but &nbsp; is empty.
     [[nodiscard]] QString text() const
     {
+        const auto blank = [](QChar c) { return c == u'\n' || c == u' ' || c == QChar(0x00A0); };
+        qsizetype begin = 0;
         qsizetype end = text_.size();
-        while (end > 0 && text_[end - 1] == u'\n')
+        while (end > 0 && blank(text_[end - 1]))
             --end;
-        return text_.first(end);
+        while (begin < end && blank(text_[begin]))
+            ++begin;
+        return text_.sliced(begin, end - begin);
     }
 
 private:
@@ -167,6 +226,26 @@ private:
         node = after;
     }
     return shown.text();
+}
+
+// What a cell holds: the text it shows, unless a spreadsheet says it holds
+// another number than the one shown (2.5 shown rounded as 3): then that
+// number, as the spreadsheet wrote it, so that no rounded value passes for
+// the true one.
+[[nodiscard]] QString valueOf(const xmlNode *cell)
+{
+    QString shown = textOf(cell);
+    const QString value = trueValue(cell);
+    if (value.isEmpty())
+        return shown;
+    const DisplayedNumber::Reading seen = DisplayedNumber::read(shown);
+    const DisplayedNumber::Reading held = DisplayedNumber::read(value);
+    if (seen.kind == DisplayedNumber::Kind::None || held.kind == DisplayedNumber::Kind::None)
+        return shown;
+    if (seen.canonical.toDouble() != held.canonical.toDouble())
+        return value;
+    // "3,0" shown for 3: the integer it is.
+    return held.integer ? held.canonical : shown;
 }
 
 // Which places of the table are taken, row by row, as cells are placed.
@@ -205,12 +284,40 @@ private:
 
 using Document = std::unique_ptr<xmlDoc, FreeDocument>;
 
+// Elements nested this deep are no table a person copied.
+constexpr int MostDepth = 200;
+
+// How deep the tree under `root` goes, up to `MostDepth`.
+[[nodiscard]] int depthOf(const xmlNode *root)
+{
+    int depth = 0;
+    int deepest = 0;
+    const xmlNode *node = root;
+    while (node != nullptr && deepest < MostDepth) {
+        if (node->children != nullptr) {
+            node = node->children;
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (node != root && node->next == nullptr) {
+            node = node->parent;
+            --depth;
+        }
+        node = node == root ? nullptr : node->next;
+    }
+    return deepest;
+}
+
 // Throws Exception where the elements are nested too deep to read.
 Document parse(QByteArrayView utf8)
 {
     // Callers hold a clipboard's HTML to far less; the parser counts in int.
     if (utf8.size() > std::numeric_limits<int>::max())
         throw Exception(QStringLiteral("HTML слишком велик, чтобы прочитать таблицу: скопируйте её как текст"));
+    // The parser ends the page at a NUL: what follows would be lost without a word.
+    if (utf8.contains('\0'))
+        throw Exception(QStringLiteral("В HTML из буфера обмена есть нулевой символ (NUL): таблицу из него не "
+                                       "прочитать. Скопируйте её как текст"));
     xmlInitParser();
     const std::unique_ptr<htmlParserCtxt, FreeContext> context(htmlNewParserCtxt());
     if (!context)
@@ -220,8 +327,9 @@ Document parse(QByteArrayView utf8)
     Document document(
         htmlCtxtReadMemory(context.get(), utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
                            HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT));
-    // The parser stops at its depth limit and says so.
-    if (context->lastError.level == XML_ERR_FATAL && context->lastError.code == XML_ERR_INTERNAL_ERROR)
+    // The parser stops at its own depth limit (256), which each version of it
+    // reports in its own way; a tree that reaches ours was cut short.
+    if (document && depthOf(xmlDocGetRootElement(document.get())) >= MostDepth)
         throw Exception(QStringLiteral("HTML в буфере обмена вложен слишком глубоко, чтобы прочитать таблицу: "
                                        "скопируйте её как текст"));
     return document;
@@ -244,7 +352,8 @@ std::optional<DelimitedText::Parsed> read(QByteArrayView utf8, int maxRows, int 
         return std::nullopt;
 
     DelimitedText::Parsed parsed;
-    const std::vector<const xmlNode *> rows = rowsOf(table);
+    const Rows laid = rowsOf(table);
+    const std::vector<const xmlNode *> &rows = laid.rows;
     if (rows.size() > static_cast<std::size_t>(maxRows)) {
         parsed.tooLarge = true;
         return parsed;
@@ -268,12 +377,14 @@ std::optional<DelimitedText::Parsed> read(QByteArrayView utf8, int maxRows, int 
             if (!isAny(cell, {"td", "th"}))
                 continue;
             column = places.firstFree(row, column);
-            const int width = span(cell, "colspan", maxColumns);
+            const int width = span(cell, "colspan", 1, maxColumns);
             if (column + width > maxColumns) {
                 parsed.tooLarge = true;
                 return parsed;
             }
-            const int height = span(cell, "rowspan", static_cast<int>(rows.size()) - row);
+            // Down to its group's end at most; 0 says all the way there.
+            const int rest = static_cast<int>(laid.groupEnds[static_cast<std::size_t>(row)]) - row;
+            const int height = span(cell, "rowspan", rest, rest);
             const QRect area(column, row, width, height);
             spent += Places::cost(area);
             if (spent > budget) {
@@ -292,7 +403,7 @@ std::optional<DelimitedText::Parsed> read(QByteArrayView utf8, int maxRows, int 
     parsed.block = {columns, static_cast<int>(rows.size()), {}};
     parsed.block.cells.reserve(columns, parsed.block.rows);
     for (const Placed &cell : placed)
-        parsed.block.cells.setText(cell.at.x(), cell.at.y(), textOf(cell.cell));
+        parsed.block.cells.setText(cell.at.x(), cell.at.y(), valueOf(cell.cell));
     return parsed;
 }
 

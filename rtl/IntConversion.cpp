@@ -2,7 +2,6 @@
 
 #include "rtl/Exceptions.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -77,67 +76,6 @@ namespace {
 }
 
 } // namespace
-
-namespace {
-
-[[nodiscard]] bool isDisplayedMinus(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x2212 || u == 0x2012 || u == 0x2013 || u == 0xFE63 || u == 0xFF0D;
-}
-
-[[nodiscard]] bool isGroupSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x00A0 || u == 0x202F || u == 0x2009;
-}
-
-} // namespace
-
-bool holdsDisplayedForms(QStringView text)
-{
-    // Every such character lies past 0x9F. One branch-free look for any,
-    // which the compiler runs over many characters at once: a pasted million
-    // plain numbers cost next to nothing more.
-    const char16_t *const units = text.utf16();
-    unsigned beyond = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        beyond |= static_cast<unsigned>(units[i] > 0x9F);
-    return beyond != 0
-           && std::any_of(text.begin(), text.end(), [](QChar c) { return isDisplayedMinus(c) || isGroupSpace(c); });
-}
-
-std::optional<std::int32_t> displayedInteger(QStringView text)
-{
-    // "-2147483648" grouped takes 14 characters.
-    constexpr qsizetype longest = 14;
-    if (text.isEmpty() || text.size() > longest)
-        return std::nullopt;
-    QString plain;
-    qsizetype i = 0;
-    if (text.front() == u'-' || isDisplayedMinus(text.front())) {
-        plain += u'-';
-        ++i;
-    }
-    // Groups of three digits after the first, one group space before each.
-    qsizetype group = 0;
-    bool grouped = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (isGroupSpace(c)) {
-            if (group == 0 || group > 3 || (grouped && group != 3))
-                return std::nullopt;
-            grouped = true;
-            group = 0;
-            continue;
-        }
-        plain += c;
-        ++group;
-    }
-    if (grouped && group != 3)
-        return std::nullopt;
-    return plainDecimal(QStringView(plain));
-}
 
 std::optional<std::int32_t> readInteger(const QString &text)
 {

@@ -16,14 +16,6 @@
 // The value StrToInt reads, or nothing where it would throw.
 [[nodiscard]] std::optional<std::int32_t> readInteger(const QString &text);
 
-// A whole number as spreadsheets and web pages display one, read where it is
-// one: a dash for its minus sign (U+2212, U+2012, U+2013, U+FE63, U+FF0D) and
-// a no-break, narrow no-break or thin space between groups of three digits
-// ("−1 234 567"). Nothing where the text, so read, is no plain decimal number.
-[[nodiscard]] std::optional<std::int32_t> displayedInteger(QStringView text);
-// Whether a text holds any of the characters displayedInteger() reads.
-[[nodiscard]] bool holdsDisplayedForms(QStringView text);
-
 // Plain decimal: digits, a leading "-" when negative, no padding or grouping.
 [[nodiscard]] QString IntToStr(std::int32_t value);
 

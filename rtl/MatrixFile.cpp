@@ -1,6 +1,7 @@
 #include "rtl/MatrixFile.h"
 
 #include "rtl/DelimitedText.h"
+#include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
 #include "rtl/RegularFile.h"
 
@@ -95,6 +96,9 @@ CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int 
         if (utf8.hasError() || text.contains(QChar::Null))
             throw Exception(QStringLiteral("Файл «%1» не является текстом CSV или TSV в UTF-8").arg(shown(path)));
         parsed = DelimitedText::parse(text, DelimitedText::detect(text, separatorFor(path)), maxRows, maxColumns);
+        // As a paste reads them: "−5" and "1 234" are the numbers they show.
+        if (!parsed.tooLarge && DisplayedNumber::holdsDisplayedForms(text))
+            DisplayedNumber::keepIntegers(parsed.block);
     }
     if (parsed.tooLarge)
         throw Exception(QStringLiteral("В файле «%1» больше %2 строк или %3 столбцов")

@@ -989,6 +989,9 @@ void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers_data()
         << "text/html"
         << QByteArray("<table><tr><td>&minus;7</td><td>2&#8239;000&nbsp;000</td></tr><tr><td>&ndash;0</td><td>1&thinsp;000</td></tr></table>")
         << Texts{{"-7", "2000000"}, {QStringLiteral("\u20130"), "1000"}};
+    // A fraction lands as shown, for Расчет to refuse, never as two integers.
+    QTest::newRow("decimal commas beside integers") << "text/plain" << QByteArray("1,5\n2\n3,25")
+                                                     << Texts{{"1,5", ""}, {"2", ""}};
     QTest::newRow("characters past 16 bits") << "text/plain" << QByteArray("\xF0\x9F\x98\x80\t1\n2\t\xF0\x9D\x9F\x98")
                                              << Texts{{QStringLiteral("\U0001F600"), "1"}, {"2", QStringLiteral("\U0001D7D8")}};
 }
@@ -1030,20 +1033,35 @@ void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce_data()
 {
     QTest::addColumn<QByteArray>("html");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<Texts>("rows"); // the top-left 3 x 2 cells afterwards
-    QTest::addColumn<bool>("fromTable");
+    QTest::addColumn<Texts>("rows"); // the top-left 3 x 4 cells afterwards
+    QTest::addColumn<bool>("tableFetched");
 
-    // A browser's text drops the merged cell, and 3 would land above 5.
+    // A browser's text drops merged cells and a row's leading empty ones, and
+    // breaks a line inside a cell: its table says where each value stands.
     QTest::newRow("merged cells: the table")
         << QByteArray("<table><tr><td colspan=\"2\">10</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>")
-        << "10\t3\n4\t5\t6\n" << Texts{{"10", "", "3"}, {"4", "5", "6"}} << true;
+        << "10\t3\n4\t5\t6\n" << Texts{{"10", "", "3"}, {"4", "5", "6"}, {"", "", ""}, {"", "", ""}} << true;
     QTest::newRow("a merged row: the table")
         << QByteArray("<table><tr><td rowspan=2> 1 </td><td>2</td></tr><tr><td>\n3\n</td></tr></table>") << "1\t2\n3\n"
-        << Texts{{"1", "2", ""}, {"", "3", ""}} << true;
-    QTest::newRow("a table without spans: the text")
-        << QByteArray("<table><tr><td>7</td><td>8</td></tr></table>") << "7\t8\n" << Texts{{"7", "8", ""}, {"", "", ""}} << false;
+        << Texts{{"1", "2", ""}, {"", "3", ""}, {"", "", ""}, {"", "", ""}} << true;
+    QTest::newRow("empty cells a browser's text drops: the table")
+        << QByteArray("<table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td></td><td>6</td></tr>"
+                      "<tr><td>7</td><td>8</td><td></td></tr><tr><td></td><td></td><td>9</td></tr></table>")
+        << "2\t3\n4\t\t6\n7\t8\t\n9\n" << Texts{{"", "2", "3"}, {"4", "", "6"}, {"7", "8", ""}, {"", "", "9"}} << true;
+    QTest::newRow("a line break in a cell: the table")
+        << QByteArray("<table><tr><td>1<br>2</td><td>3</td></tr><tr><td>4</td><td>5</td></tr></table>") << "1\n2\t3\n4\t5\n"
+        << Texts{{"1\n2", "3", ""}, {"4", "5", ""}, {"", "", ""}, {"", "", ""}} << true;
+    QTest::newRow("a cell shown rounded: its true value")
+        << QByteArray("<table><tr><td sdval=\"2.5\" sdnum=\"1049;0;0\">3</td><td sdval=\"4\">4</td></tr></table>")
+        << "3\t4\n" << Texts{{"2.5", "4", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}} << true;
     QTest::newRow("text beyond ASCII, no table") << QByteArray() << QStringLiteral("пять\t5\n")
-                                                  << Texts{{QStringLiteral("пять"), "5", ""}, {"", "", ""}} << false;
+                                                  << Texts{{QStringLiteral("пять"), "5", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}}
+                                                  << false;
+    // Its table in HTML would take a spreadsheet seconds to make: the text alone.
+    const QString large = QString(QStringLiteral("1\t").repeated(99) + QStringLiteral("1\n")).repeated(100);
+    QTest::newRow("a large text: no table asked for")
+        << QByteArray("<table><tr><td>x</td></tr></table>") << large
+        << Texts(4, QStringList(3, QStringLiteral("1"))) << false;
 }
 
 void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce()
@@ -1051,7 +1069,7 @@ void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce()
     QFETCH(QByteArray, html);
     QFETCH(QString, text);
     QFETCH(Texts, rows);
-    QFETCH(bool, fromTable);
+    QFETCH(bool, tableFetched);
     auto *offered = new CountedOffer;
     if (!html.isEmpty())
         offered->setData(QStringLiteral("text/html"), html);
@@ -1063,13 +1081,19 @@ void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce()
     selectBlock(grid(1), QRect(0, 0, 1, 1));
     press(grid(1), QKeySequence::Paste);
     QCOMPARE(boxes_->takeTexts(), QStringList());
-    QCOMPARE((Texts{shown(grid(1)).at(0).mid(0, 3), shown(grid(1)).at(1).mid(0, 3)}), rows);
+    Texts pasted = shown(grid(1)).mid(0, 4);
+    for (QStringList &cells : pasted)
+        cells = cells.mid(0, 3);
+    pasted.resize(4, QStringList(3));
+    QCOMPARE(pasted, rows);
     int texts = 0;
     for (auto fetched = offered->fetches.cbegin(); fetched != offered->fetches.cend(); ++fetched) {
         QVERIFY2(fetched.value() == 1, qPrintable(fetched.key()));
         texts += fetched.key().startsWith(QLatin1String("text/plain")) ? 1 : 0;
     }
-    QCOMPARE(texts, fromTable ? 0 : 1);
+    // The text first, which every program makes at once.
+    QCOMPARE(texts, 1);
+    QCOMPARE(offered->fetches.contains(QStringLiteral("text/html")), tableFetched);
 }
 
 void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
@@ -1082,6 +1106,11 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
     const QString nothing = QStringLiteral("В буфере обмена нет ничего, что можно вставить в матрицу.");
     const QString nul = QStringLiteral("В тексте есть нулевой символ (NUL) или неполный символ: ячейка такой текст не хранит.");
     QTest::newRow("a picture pasted") << "paste" << "image/png" << QByteArray("\x89PNG") << nothing;
+    QTest::newRow("nothing but a separator line") << "paste" << "text/plain" << QByteArray("sep=;\r\n") << nothing;
+    QTest::newRow("HTML with a NUL only") << "paste" << "text/html"
+                                          << QByteArray("<table><tr><td>1</td></tr>\0<tr><td>2</td></tr></table>", 54)
+                                          << QStringLiteral("В HTML из буфера обмена есть нулевой символ (NUL): таблицу "
+                                                            "из него не прочитать. Скопируйте её как текст.");
     QTest::newRow("an empty clipboard pasted") << "paste" << "text/plain" << QByteArray() << nothing;
     QTest::newRow("a huge table only as HTML")
         << "paste" << "text/html" << "<table>" + QByteArray("<tr><td>1</td></tr>").repeated(30'000) + "</table>"

@@ -124,6 +124,15 @@ void tst_DelimitedText::readsTheLinesAsAWholeSay_data()
     // As a Russian-locale spreadsheet copies a column of fractions.
     QTest::newRow("decimal commas stay in their numbers") << "1,5\n-2,25\n3,5\n" << "\t"
                                                            << Rows{{"1,5"}, {"-2,25"}, {"3,5"}};
+    // A decimal comma never parts a number, whatever stands on the other lines.
+    QTest::newRow("decimal commas beside an integer") << "1,5\n2\n3,25" << "\t" << Rows{{"1,5"}, {"2"}, {"3,25"}};
+    QTest::newRow("decimal commas grouped by no-break spaces")
+        << QStringLiteral("1\u00A0234,5\n2\u00A0000") << "\t" << Rows{{QStringLiteral("1\u00A0234,5")}, {QStringLiteral("2\u00A0000")}};
+    QTest::newRow("decimal commas with a minus sign")
+        << QStringLiteral("\u22121,5\n2,5") << "\t" << Rows{{QStringLiteral("\u22121,5")}, {"2,5"}};
+    QTest::newRow("a header above decimal commas") << "Сумма\n1,5\n2,5" << "\t" << Rows{{"Сумма"}, {"1,5"}, {"2,5"}};
+    QTest::newRow("a decimal comma beside a decimal point") << "1,5\n2.5" << "\t" << Rows{{"1,5"}, {"2.5"}};
+    QTest::newRow("commas that part lines unalike part none") << "a,b\nc" << "\t" << Rows{{"a,b"}, {"c"}};
     QTest::newRow("two numbers a line outside a .csv stay whole") << "1,2\n3,4" << "\t" << Rows{{"1,2"}, {"3,4"}};
     QTest::newRow("thousands' commas stay in their numbers") << "1,000\n12,345,678" << ";"
                                                               << Rows{{"1,000"}, {"12,345,678"}};

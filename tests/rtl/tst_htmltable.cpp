@@ -15,6 +15,7 @@ private Q_SLOTS:
     void refusesATableLargerThanTheLimitsAtOnce_data();
     void refusesATableLargerThanTheLimitsAtOnce();
     void refusesNestingTooDeepToRead();
+    void refusesANulRatherThanReadLess();
     void pageWithoutATableHasNone();
 };
 
@@ -47,7 +48,28 @@ void tst_HtmlTable::readsTheCellsAPageShows_data()
         << Rows{{"a b", "x\ny", "p\nq\nr"}};
     QTest::newRow("entities and group spaces kept")
         << QByteArray("<table><tr><td>1&#8239;234</td><td>&lt;b&gt;&amp;&nbsp;</td><td>\xE2\x80\x89" "5</td></tr></table>")
-        << Rows{{QStringLiteral("1\u202F234"), QStringLiteral("<b>&\u00A0"), QStringLiteral("\u20095")}};
+        << Rows{{QStringLiteral("1\u202F234"), QStringLiteral("<b>&"), QStringLiteral("\u20095")}};
+    QTest::newRow("nothing a page shows at a cell's ends")
+        << QByteArray("<table><tr><td>&nbsp;</td><td><br>5&nbsp;<br></td><td> &nbsp;1&nbsp;2 </td></tr></table>")
+        << Rows{{"", "5", QStringLiteral("1\u00A02")}};
+    // A browser lays rows out by their groups: no span leaves its group, the foot goes last.
+    QTest::newRow("a head's row span ends with the head")
+        << QByteArray("<table><thead><tr><th rowspan=3>h</th><th>1</th></tr></thead>"
+                      "<tbody><tr><td>2</td><td>3</td></tr></tbody></table>")
+        << Rows{{"h", "1"}, {"2", "3"}};
+    QTest::newRow("the foot last wherever it stands")
+        << QByteArray("<table><tfoot><tr><td>f</td></tr></tfoot><tbody><tr><td>1</td></tr><tr><td>2</td></tr></tbody></table>")
+        << Rows{{"1"}, {"2"}, {"f"}};
+    QTest::newRow("a row span of 0 reaches its group's end")
+        << QByteArray("<table><tbody><tr><td rowspan=0>a</td><td>1</td></tr><tr><td>2</td></tr><tr><td>3</td></tr>"
+                      "</tbody><tbody><tr><td>4</td><td>5</td></tr></tbody></table>")
+        << Rows{{"a", "1"}, {"", "2"}, {"", "3"}, {"4", "5"}};
+    // A spreadsheet's own value beside the shown one: a rounded number is not taken for the true one.
+    QTest::newRow("values a spreadsheet holds beside what it shows")
+        << QByteArray("<table><tr><td sdval=\"2.5\" sdnum=\"1049;0;0\">3</td><td sdval=\"3\">3,0</td>"
+                      "<td sdval=\"1234\">1&nbsp;234</td><td sdval=\"45000\">15.03.2023</td>"
+                      "<td x:num=\"0.25\">0</td><td x:num>7</td><td sdval=\"-5\">-5</td></tr></table>")
+        << Rows{{"2.5", "3", "1234", "15.03.2023", "0.25", "7", "-5"}};
     QTest::newRow("UTF-8 whatever the page says")
         << QByteArray("<meta charset=\"windows-1251\"><table><tr><td>пять</td></tr></table>") << Rows{{"пять"}};
     QTest::newRow("the first table; one inside a cell is its text")
@@ -96,6 +118,14 @@ void tst_HtmlTable::refusesNestingTooDeepToRead()
     const QByteArray html = QByteArray("<table><tr><td>").repeated(10000) + "x";
     QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::read(html, 1000, 1000));
     QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::text(QByteArray("<div>").repeated(100000)));
+    QVERIFY(HtmlTable::read(QByteArray("<div>").repeated(150) + "<table><tr><td>1</td></tr></table>", 1000, 1000));
+}
+
+// The parser would end the page there: a table cut short, without a word.
+void tst_HtmlTable::refusesANulRatherThanReadLess()
+{
+    const QByteArray html("<table><tr><td>1</td></tr>\0<tr><td>2</td></tr></table>", 54);
+    QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::read(html, 1000, 1000));
 }
 
 void tst_HtmlTable::pageWithoutATableHasNone()

@@ -20,8 +20,6 @@ private slots:
     void namesALongTextByItsBeginning();
     void writesPlainDecimal_data();
     void writesPlainDecimal();
-    void readsNumbersAsTheyAreDisplayed_data();
-    void readsNumbersAsTheyAreDisplayed();
 };
 
 void tst_IntConversion::acceptsIntegerText_data()
@@ -143,41 +141,6 @@ void tst_IntConversion::writesPlainDecimal()
     QFETCH(int, value);
     QFETCH(QString, text);
     QCOMPARE(IntToStr(value), text);
-}
-
-void tst_IntConversion::readsNumbersAsTheyAreDisplayed_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<std::optional<std::int32_t>>("value"); // nothing: stays as written
-
-    QTest::newRow("minus sign") << QStringLiteral("\u22125") << std::optional<std::int32_t>(-5);
-    QTest::newRow("figure dash") << QStringLiteral("\u20127") << std::optional<std::int32_t>(-7);
-    QTest::newRow("en dash") << QStringLiteral("\u201342") << std::optional<std::int32_t>(-42);
-    QTest::newRow("small hyphen-minus") << QStringLiteral("\uFE631") << std::optional<std::int32_t>(-1);
-    QTest::newRow("fullwidth hyphen-minus") << QStringLiteral("\uFF0D1") << std::optional<std::int32_t>(-1);
-    QTest::newRow("no-break space groups") << QStringLiteral("1\u00A0234") << std::optional<std::int32_t>(1234);
-    QTest::newRow("narrow no-break space groups")
-        << QStringLiteral("\u22122\u202F147\u202F483\u202F648") << std::optional<std::int32_t>(-2147483648);
-    QTest::newRow("thin space groups") << QStringLiteral("12\u2009000") << std::optional<std::int32_t>(12000);
-    QTest::newRow("plain") << QStringLiteral("-17") << std::optional<std::int32_t>(-17);
-    QTest::newRow("group of two") << QStringLiteral("1\u00A023") << std::optional<std::int32_t>();
-    QTest::newRow("first group of four") << QStringLiteral("1234\u00A0567") << std::optional<std::int32_t>();
-    QTest::newRow("two spaces") << QStringLiteral("1\u00A0\u00A0234") << std::optional<std::int32_t>();
-    QTest::newRow("space at the end") << QStringLiteral("1\u00A0") << std::optional<std::int32_t>();
-    QTest::newRow("ordinary space") << QStringLiteral("1 234") << std::optional<std::int32_t>();
-    QTest::newRow("minus zero") << QStringLiteral("\u22120") << std::optional<std::int32_t>();
-    QTest::newRow("leading zero") << QStringLiteral("0\u00A0123") << std::optional<std::int32_t>();
-    QTest::newRow("past 32 bits") << QStringLiteral("2\u00A0147\u00A0483\u00A0648") << std::optional<std::int32_t>();
-    QTest::newRow("dash inside") << QStringLiteral("1\u22122") << std::optional<std::int32_t>();
-    QTest::newRow("decimal comma") << QStringLiteral("1\u00A0234,5") << std::optional<std::int32_t>();
-}
-
-void tst_IntConversion::readsNumbersAsTheyAreDisplayed()
-{
-    QFETCH(QString, text);
-    QFETCH(std::optional<std::int32_t>, value);
-    QCOMPARE(displayedInteger(text), value);
-    QCOMPARE(holdsDisplayedForms(text), text != QStringLiteral("-17") && text != QStringLiteral("1 234"));
 }
 
 QTEST_GUILESS_MAIN(tst_IntConversion)
