@@ -86,6 +86,8 @@ private slots:
     void pasteTakesWhatTheClipboardOffers();
     void pasteTakesTheFaithfulFormFetchingEachOnce_data();
     void pasteTakesTheFaithfulFormFetchingEachOnce();
+    void pasteReadsWhatOtherProgramsOffer_data();
+    void pasteReadsWhatOtherProgramsOffer();
     void refusesWhatNoCellCanTake_data();
     void refusesWhatNoCellCanTake();
     void aLongCellIsKeptWholeAndShownByItsBeginning();
@@ -1094,6 +1096,58 @@ void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce()
     // The text first, which every program makes at once.
     QCOMPARE(texts, 1);
     QCOMPARE(offered->fetches.contains(QStringLiteral("text/html")), tableFetched);
+}
+
+void tst_MatrixEditing::pasteReadsWhatOtherProgramsOffer_data()
+{
+    QTest::addColumn<QString>("capture"); // the files a copy in that program offered
+    QTest::addColumn<bool>("withTable");
+    QTest::addColumn<Texts>("rows"); // the top-left 3 x 4 cells afterwards
+
+    const QStringList none(3);
+    // A browser's text drops a row's leading empty cells and breaks lines inside a cell.
+    QTest::newRow("chromium: empty cells") << "chromium-empty" << true
+                                           << Texts{{"", "2", "3"}, {"4", "", "6"}, {"7", "8", ""}, {"", "", "9"}};
+    QTest::newRow("chromium: a line break, a minus, a group space, a fraction")
+        << "chromium-breaks" << true << Texts{{"1\n2", "3", ""}, {"-4", "1234", ""}, {"1,5", "", ""}, none};
+    // Calc in a Russian locale: 2.5 shown as 3 is not taken for 3; a fraction stays whole.
+    QTest::newRow("Calc: a rounded cell, a fraction, grouping") << "calc-ru" << true
+        << Texts{{"1,5", "2,5", "-1234"}, {"2", "", "7"}, {"3,25", "abc", "-5"}, none};
+    QTest::newRow("Calc: a column of fractions and an integer")
+        << "calc-ru-column" << true << Texts{{"1,5", "", ""}, {"2", "", ""}, {"3,25", "", ""}, none};
+    QTest::newRow("Calc: the same as text alone")
+        << "calc-ru-column" << false << Texts{{"1,5", "", ""}, {"2", "", ""}, {"3,25", "", ""}, none};
+    // gnumeric writes its minus as U+2212 and groups by a narrow no-break space.
+    QTest::newRow("gnumeric: minus signs and grouping") << "gnumeric-ru" << true
+        << Texts{{"1,5", "3", "-1234"}, {"2", "", "7"}, {"3,25", "abc", "-5"}, none};
+}
+
+// What chromium, Calc and gnumeric put on the X clipboard, as saved from it:
+// each number lands as the program showed it, or as a text Расчет refuses.
+void tst_MatrixEditing::pasteReadsWhatOtherProgramsOffer()
+{
+    QFETCH(QString, capture);
+    QFETCH(bool, withTable);
+    QFETCH(Texts, rows);
+    const auto read = [&](const char *suffix) {
+        QFile file(QStringLiteral(":/clipboard/%1.%2").arg(capture, QLatin1String(suffix)));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("no capture %s", qPrintable(file.fileName()));
+        return file.readAll();
+    };
+    auto *offered = new QMimeData;
+    offered->setData(QStringLiteral("text/plain;charset=utf-8"), read("txt"));
+    if (withTable)
+        offered->setData(QStringLiteral("text/html"), read("html"));
+    QGuiApplication::clipboard()->setMimeData(offered);
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    Texts pasted = shown(grid(1)).mid(0, 4);
+    for (QStringList &cells : pasted)
+        cells = cells.mid(0, 3);
+    pasted.resize(4, QStringList(3));
+    QCOMPARE(pasted, rows);
 }
 
 void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
