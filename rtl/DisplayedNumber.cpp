@@ -40,6 +40,71 @@ namespace {
     return separators.size() - 1;
 }
 
+// A number's digits in runs, one separator (a comma, a point or a group
+// space) between two runs; `end` is where they stop.
+struct Runs
+{
+    std::vector<qsizetype> starts;
+    std::vector<qsizetype> lengths;
+    std::vector<char16_t> separators;
+    qsizetype end = 0;
+};
+
+template <class View>
+std::optional<Runs> runsOf(View text, qsizetype i)
+{
+    Runs runs;
+    for (;;) {
+        const qsizetype from = i;
+        while (i < text.size() && isDigit(QChar(text[i]).unicode()))
+            ++i;
+        if (i == from)
+            return std::nullopt;
+        runs.starts.push_back(from);
+        runs.lengths.push_back(i - from);
+        runs.end = i;
+        if (i == text.size())
+            return runs;
+        const char16_t c = QChar(text[i]).unicode();
+        if (c != u',' && c != u'.' && !isGroupSpace(c))
+            return runs;
+        runs.separators.push_back(c);
+        ++i;
+    }
+}
+
+// Whether the separators before `groupsEnd` part groups of three digits after
+// a first of one to three: all commas, or all spaces of one width or another.
+[[nodiscard]] bool groupsByThree(const Runs &runs, std::size_t groupsEnd)
+{
+    if (groupsEnd == 0)
+        return true;
+    const char16_t first = runs.separators.front();
+    const auto alike = [first](char16_t s) { return s == first || (isGroupSpace(s) && isGroupSpace(first)); };
+    for (std::size_t s = 0; s < groupsEnd; ++s)
+        if (runs.separators[s] == u'.' || !alike(runs.separators[s]) || runs.lengths[s + 1] != 3)
+            return false;
+    return runs.lengths.front() <= 3;
+}
+
+// An exponent from `i` to the text's end ("e-3"), added to `canonical`.
+template <class View>
+[[nodiscard]] bool readExponent(View text, qsizetype i, QString &canonical)
+{
+    if (QChar(text[i]) != u'e' && QChar(text[i]) != u'E')
+        return false;
+    canonical += u'e';
+    if (++i < text.size() && (QChar(text[i]) == u'-' || QChar(text[i]) == u'+'))
+        canonical += QChar(text[i++]);
+    const qsizetype from = i;
+    while (i < text.size() && isDigit(QChar(text[i]).unicode()))
+        ++i;
+    if (i == from || i != text.size())
+        return false;
+    canonical += text.sliced(from, i - from);
+    return true;
+}
+
 template <class View>
 Reading readView(View text)
 {
@@ -49,70 +114,32 @@ Reading readView(View text)
         return {};
     Reading reading;
     QString &canonical = reading.canonical;
-    qsizetype i = 0;
     const char16_t first = QChar(text[0]).unicode();
     const bool plus = first == u'+';
-    if (first == u'-' || isDisplayedMinus(first)) {
+    const bool minus = first == u'-' || isDisplayedMinus(first);
+    if (minus)
         canonical += u'-';
-        ++i;
-    } else if (plus) {
-        ++i;
-    }
-    // Runs of digits, one separator between two of them.
-    std::vector<qsizetype> runs;
-    std::vector<char16_t> separators;
-    std::vector<qsizetype> runStarts;
-    for (;;) {
-        const qsizetype from = i;
-        while (i < text.size() && isDigit(QChar(text[i]).unicode()))
-            ++i;
-        if (i == from)
-            return {};
-        runs.push_back(i - from);
-        runStarts.push_back(from);
-        if (i == text.size())
-            break;
-        const char16_t c = QChar(text[i]).unicode();
-        if (c != u',' && c != u'.' && !isGroupSpace(c))
-            break;
-        separators.push_back(c);
-        ++i;
-    }
-    const std::optional<std::size_t> decimal = decimalAt(separators);
-    const std::size_t groupsEnd = decimal.value_or(separators.size());
-    // Every separator before the decimal one parts groups of three: all
-    // commas, or all spaces of one width or another.
-    const auto alike = [&](char16_t s) { return s == separators.front() || (isGroupSpace(s) && isGroupSpace(separators.front())); };
-    for (std::size_t s = 0; s < groupsEnd; ++s) {
-        if (separators[s] == u'.' || !alike(separators[s]) || runs[s + 1] != 3)
-            return {};
-    }
-    if (groupsEnd > 0 && runs.front() > 3)
+    const std::optional<Runs> runs = runsOf(text, minus || plus ? 1 : 0);
+    if (!runs)
+        return {};
+    const std::optional<std::size_t> decimal = decimalAt(runs->separators);
+    const std::size_t groupsEnd = decimal.value_or(runs->separators.size());
+    if (!groupsByThree(*runs, groupsEnd))
         return {};
     for (std::size_t r = 0; r <= groupsEnd; ++r)
-        canonical += text.sliced(runStarts[r], runs[r]);
+        canonical += text.sliced(runs->starts[r], runs->lengths[r]);
     reading.kind = Kind::Integer;
     if (decimal) {
         canonical += u'.';
-        canonical += text.sliced(runStarts.back(), runs.back());
+        canonical += text.sliced(runs->starts.back(), runs->lengths.back());
         reading.kind = Kind::Decimal;
     }
-    if (i < text.size()) {
-        // Only an exponent may follow: "1.5e-3".
-        if (QChar(text[i]) != u'e' && QChar(text[i]) != u'E')
+    if (runs->end < text.size()) {
+        if (!readExponent(text, runs->end, canonical))
             return {};
-        canonical += u'e';
-        if (++i < text.size() && (QChar(text[i]) == u'-' || QChar(text[i]) == u'+'))
-            canonical += QChar(text[i++]);
-        const qsizetype from = i;
-        while (i < text.size() && isDigit(QChar(text[i]).unicode()))
-            ++i;
-        if (i == from || i != text.size())
-            return {};
-        canonical += text.sliced(from, i - from);
         reading.kind = Kind::Decimal;
     }
-    const bool commaGroups = groupsEnd > 0 && separators.front() == u',';
+    const bool commaGroups = groupsEnd > 0 && runs->separators.front() == u',';
     if (reading.kind == Kind::Integer && !plus && !commaGroups)
         reading.integer = plainDecimal(QStringView(canonical));
     return reading;

@@ -235,7 +235,7 @@ private:
 [[nodiscard]] QString valueOf(const xmlNode *cell)
 {
     QString shown = textOf(cell);
-    const QString value = trueValue(cell);
+    QString value = trueValue(cell);
     if (value.isEmpty())
         return shown;
     const DisplayedNumber::Reading seen = DisplayedNumber::read(shown);

@@ -1054,7 +1054,7 @@ void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce_data()
         << QByteArray("<table><tr><td>1<br>2</td><td>3</td></tr><tr><td>4</td><td>5</td></tr></table>") << "1\n2\t3\n4\t5\n"
         << Texts{{"1\n2", "3", ""}, {"4", "5", ""}, {"", "", ""}, {"", "", ""}} << true;
     QTest::newRow("a cell shown rounded: its true value")
-        << QByteArray("<table><tr><td sdval=\"2.5\" sdnum=\"1049;0;0\">3</td><td sdval=\"4\">4</td></tr></table>")
+        << QByteArray(R"(<table><tr><td sdval="2.5" sdnum="1049;0;0">3</td><td sdval="4">4</td></tr></table>)")
         << "3\t4\n" << Texts{{"2.5", "4", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}} << true;
     QTest::newRow("text beyond ASCII, no table") << QByteArray() << QStringLiteral("пять\t5\n")
                                                   << Texts{{QStringLiteral("пять"), "5", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}}
