@@ -104,6 +104,8 @@ private slots:
 
 private:
     static void press(TStringGrid *grid, QKeySequence::StandardKey key);
+    // The grid's top-left `columns` x `rows` cells as shown, empty past its edges.
+    [[nodiscard]] static Texts corner(const TStringGrid *grid, int columns, int rows);
     static void press(TStringGrid *grid, const QKeySequence &keys);
     [[nodiscard]] QStringList windowState() const;
     // A text no key can put into a cell, written as one step of the history.
@@ -127,6 +129,17 @@ void tst_MatrixEditing::cleanup()
 {
     boxes_.reset();
     form_.reset();
+}
+
+Texts tst_MatrixEditing::corner(const TStringGrid *grid, int columns, int rows)
+{
+    Texts cells = shown(grid).mid(0, rows);
+    for (QStringList &row : cells) {
+        row = row.mid(0, columns);
+        row.resize(columns);
+    }
+    cells.resize(rows, QStringList(columns));
+    return cells;
 }
 
 void tst_MatrixEditing::press(TStringGrid *grid, QKeySequence::StandardKey key)
@@ -1083,11 +1096,7 @@ void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce()
     selectBlock(grid(1), QRect(0, 0, 1, 1));
     press(grid(1), QKeySequence::Paste);
     QCOMPARE(boxes_->takeTexts(), QStringList());
-    Texts pasted = shown(grid(1)).mid(0, 4);
-    for (QStringList &cells : pasted)
-        cells = cells.mid(0, 3);
-    pasted.resize(4, QStringList(3));
-    QCOMPARE(pasted, rows);
+    QCOMPARE(corner(grid(1), 3, 4), rows);
     int texts = 0;
     for (auto fetched = offered->fetches.cbegin(); fetched != offered->fetches.cend(); ++fetched) {
         QVERIFY2(fetched.value() == 1, qPrintable(fetched.key()));
@@ -1143,11 +1152,7 @@ void tst_MatrixEditing::pasteReadsWhatOtherProgramsOffer()
     selectBlock(grid(1), QRect(0, 0, 1, 1));
     press(grid(1), QKeySequence::Paste);
     QCOMPARE(boxes_->takeTexts(), QStringList());
-    Texts pasted = shown(grid(1)).mid(0, 4);
-    for (QStringList &cells : pasted)
-        cells = cells.mid(0, 3);
-    pasted.resize(4, QStringList(3));
-    QCOMPARE(pasted, rows);
+    QCOMPARE(corner(grid(1), 3, 4), rows);
 }
 
 void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
