@@ -89,7 +89,10 @@ Resizing timeResizing(Window &window)
 // Each step as the user takes it, from a 5 x 5 window: paste a block (the
 // grids grow), undo, redo, copy it all, paste another block over it, save,
 // open a file a spreadsheet wrote; then back to 5 x 5. The two reference
-// loops between; the median of each.
+// loops after the steps: the megabytes they free just before a paste go back
+// to the system, and the paste would pay for fresh pages, which it does not
+// in use (a growing paste cost 70 ms with them just before it, 44 ms
+// without). The median of each.
 Transfer timeTransfers(Window &window, int size, int repetitions)
 {
     QTemporaryDir folder;
@@ -117,10 +120,6 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         window.setCounts(5, 5);
         window.click();
-        std::vector<int> numbers;
-        parse.push_back(millisecondsOf([&] { numbers = parseLoop(pasted); }));
-        write.push_back(millisecondsOf([&] { writeLoop(numbers, size, folder.filePath(QStringLiteral("loop"))); }));
-        checksum += static_cast<long>(numbers.size());
 
         offer(QByteArray::fromStdString(pasted));
         window.selectFirstCell();
@@ -141,6 +140,10 @@ Transfer timeTransfers(Window &window, int size, int repetitions)
         if (window.grid(1)->ColCount() != size
             || window.grid(1)->Cells(0, 0).toStdString() != spreadsheet.substr(0, spreadsheet.find(',')))
             qFatal("the file did not open at %d x %d", size, size);
+        std::vector<int> numbers;
+        parse.push_back(millisecondsOf([&] { numbers = parseLoop(pasted); }));
+        write.push_back(millisecondsOf([&] { writeLoop(numbers, size, folder.filePath(QStringLiteral("loop"))); }));
+        checksum += static_cast<long>(numbers.size());
     }
     QGuiApplication::clipboard()->clear();
     if (checksum == 0 || QFileInfo(saved).size() < static_cast<qint64>(over.size()))
