@@ -123,7 +123,8 @@ void ClipboardEditing::paste(TStringGrid *grid)
 {
     const QRect selection = grid->Selection();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    const ClipboardTable::Pastable offered = data != nullptr ? ClipboardTable::pastable(*data) : ClipboardTable::Pastable();
+    const ClipboardTable::Pastable offered = data != nullptr ? ClipboardTable::pastable(*data, ClipboardTable::Origin::SystemClipboard)
+                                                                        : ClipboardTable::Pastable();
     if (offered.isEmpty())
         throw nothingToPaste();
     pasteInto(grid, selection, offered);

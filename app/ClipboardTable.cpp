@@ -6,8 +6,11 @@
 
 #include "app/MatrixWindow.h"
 #include "rtl/HtmlTable.h"
+#include "vcl/ClipboardFetch.h"
 
 #include <QStringDecoder>
+
+#include <chrono>
 
 #include <algorithm>
 #include <optional>
@@ -21,6 +24,10 @@ const QString Html = QStringLiteral("text/html");
 // Read in about 40 ms into a tree of about 20 MB; an HTML table any larger
 // would hold the window for longer than a moment.
 constexpr qsizetype LargestHtml = qsizetype{512} * 1024;
+// How long a table beside a text may take to come from another program.
+// Browsers and spreadsheets hand one of a few thousand cells over in a
+// fraction of this; past it, the paste goes on with the text.
+constexpr std::chrono::milliseconds HtmlDeadline{1000};
 
 // Columns past this are dropped by gnumeric's HTML import without a word.
 constexpr int WidestHtml = 256;
@@ -120,6 +127,28 @@ QByteArray offeredHtml(const QMimeData &data)
     return html;
 }
 
+// The HTML beside a text. From the system clipboard it is asked for within
+// the deadline where the platform lets us; otherwise as the data hands it
+// over (from another program on X11, that may take Qt's five seconds).
+QByteArray htmlBeside(const QMimeData &data, Origin origin)
+{
+    if (origin == Origin::SystemClipboard) {
+        if (const auto fetched = ClipboardFetch::within("text/html", HtmlDeadline, LargestHtml + 1)) {
+            // Decoded as Qt decodes what it fetches: UTF-16 where the bytes say so, else as the page says.
+            QString html;
+            if (fetched->startsWith("\xff\xfe") || fetched->startsWith("\xfe\xff"))
+                html = QStringDecoder(QStringDecoder::Utf16)(*fetched);
+            else
+                html = QStringDecoder::decoderForHtml(*fetched)(*fetched);
+            QByteArray utf8 = html.toUtf8();
+            if (utf8.endsWith('\0'))
+                utf8.chop(1);
+            return utf8;
+        }
+    }
+    return offeredHtml(data);
+}
+
 // The table of UTF-8 HTML, if it holds one.
 std::optional<CellBlock> tableIn(const QByteArray &html)
 {
@@ -183,7 +212,7 @@ QString encodedText(const QMimeData &data)
 
 } // namespace
 
-Pastable pastable(const QMimeData &data)
+Pastable pastable(const QMimeData &data, Origin origin)
 {
     // This program's own copy: its text holds every cell as it is.
     if (const auto *own = dynamic_cast<const Copied *>(&data))
@@ -193,7 +222,7 @@ Pastable pastable(const QMimeData &data)
         // Where the table cannot be had or read, the text still can.
         if (offersHtml && fewCells(offered)) {
             try {
-                if (const QByteArray html = offeredHtml(data); html.size() <= LargestHtml)
+                if (const QByteArray html = htmlBeside(data, origin); html.size() <= LargestHtml)
                     offered.table = tableIn(html);
             } catch (const Exception &) {
             }

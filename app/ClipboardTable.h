@@ -43,7 +43,8 @@ private:
 // drops empty and merged cells and breaks lines inside a cell, and a
 // spreadsheet's shows a number rounded, where its table lays out and holds
 // them as they are. A large text goes without the HTML, which a spreadsheet
-// makes slowly and much larger. Without a text: the HTML table, text in
+// makes slowly and much larger; from the system clipboard, an HTML that does
+// not come within a second is not waited for. Without a text: the HTML table, text in
 // another encoding, or the text of the HTML, in that order. All empty when
 // it holds nothing a grid can take. Each form is fetched once. Throws
 // Exception for HTML past 512 KiB, or unreadable, where only HTML is offered.
@@ -55,7 +56,12 @@ struct Pastable
 
     [[nodiscard]] bool isEmpty() const { return ascii.isEmpty() && text.isEmpty() && !table; }
 };
-[[nodiscard]] Pastable pastable(const QMimeData &data);
+enum class Origin
+{
+    Data, // a drop, or data in hand
+    SystemClipboard, // what the system clipboard holds now
+};
+[[nodiscard]] Pastable pastable(const QMimeData &data, Origin origin = Origin::Data);
 
 // The refusal of a block larger than a grid can grow to.
 [[nodiscard]] Exception doesNotFit();

@@ -2,6 +2,7 @@
 #include "VirtualDesktop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,6 +27,14 @@ const QString ManualEntry = QStringLiteral("Ввод чисел вручную")
 const QString Stale = QStringLiteral("Сумма устарела: нажмите Расчет");
 
 using Texts = QList<QStringList>;
+
+// One form of a copy another program offers, handed over `late` seconds late.
+struct Offer
+{
+    QString type;
+    QByteArray bytes;
+    double late = 0;
+};
 
 } // namespace
 
@@ -92,6 +101,7 @@ private Q_SLOTS:
     void aBlockFromAnotherProgramIsPastedAsItWasCopied();
     void aTableFromABrowserOrSpreadsheetIsPastedAsShown_data();
     void aTableFromABrowserOrSpreadsheetIsPastedAsShown();
+    void aTableAnsweredLateIsNotWaitedFor();
     void closingTheWindowEndsTheProgramWithExitCodeZero();
     void doubleScaleDoublesTheWindowAndKeepsTheLayout();
 
@@ -110,6 +120,8 @@ private:
     void keys(const QStringList &keys) const;
     void type(const QString &text) const;
     void click(const Accessible &target) const;
+    // Another program owns the clipboard with these forms of one copy, until it is taken.
+    [[nodiscard]] bool own(QProcess &owner, const QTemporaryDir &folder, const QList<Offer> &offers) const;
     [[nodiscard]] static QString artifact(const QString &name);
 
     std::unique_ptr<VirtualDesktop> desktop_;
@@ -203,6 +215,19 @@ Accessible tst_RealWindow::alert() const
     return program_->application().find([](const Accessible &a) { return a.role() == QLatin1String("alert"); });
 }
 
+bool tst_RealWindow::own(QProcess &owner, const QTemporaryDir &folder, const QList<Offer> &offers) const
+{
+    QStringList arguments;
+    for (const Offer &offer : offers) {
+        QFile file(folder.filePath(QString::number(arguments.size())));
+        if (!file.open(QIODevice::WriteOnly) || file.write(offer.bytes) != offer.bytes.size())
+            return false;
+        arguments << offer.type + u'=' + file.fileName() + (offer.late > 0 ? u'@' + QString::number(offer.late) : QString());
+    }
+    desktop_->launch(owner, QStringLiteral(CLIPBOARD_OWNER_EXECUTABLE), arguments);
+    return owner.waitForReadyRead(Timeout) && owner.readAll().trimmed() == "owned";
+}
+
 void tst_RealWindow::keys(const QStringList &keys) const
 {
     desktop_->xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keys);
@@ -281,6 +306,10 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown_data()
         << QByteArray("<table><tr><td>&minus;5</td><td>1&#8239;234</td><td> 7 </td></tr></table>")
         << QStringLiteral("\u22125\t1\u202F234\t7\n").toUtf8()
         << QList<QStringList>{{"-5", "1234", "7"}, {empty, empty, empty}};
+    // Larger than one piece of an X answer: it comes in several.
+    QTest::newRow("a table handed over in pieces")
+        << "<!--" + QByteArray(400000, 'x') + "--><table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>"
+        << QByteArray("2\t3\n4\t5\t6\n") << QList<QStringList>{{empty, "2", "3"}, {"4", "5", "6"}};
     // As a Russian-locale spreadsheet copies a column of fractions.
     QTest::newRow("decimal commas") << QByteArray() << QByteArray("1,5\n2,5\n")
                                     << QList<QStringList>{{"1,5", empty, empty}, {"2,5", empty, empty}};
@@ -294,20 +323,15 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown()
     QFETCH(QByteArray, text);
     QFETCH(QList<QStringList>, rows);
     QTemporaryDir folder;
-    QStringList offers;
+    QList<Offer> offers;
     for (const auto &[format, bytes] : {std::pair{QStringLiteral("text/html"), html},
                                       std::pair{QStringLiteral("text/plain;charset=utf-8"), text},
                                       std::pair{QStringLiteral("text/plain"), text}}) {
-        if (bytes.isEmpty())
-            continue;
-        QFile file(folder.filePath(QString::number(offers.size())));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        offers << format + u'=' + file.fileName();
+        if (!bytes.isEmpty())
+            offers.append({format, bytes});
     }
     QProcess owner;
-    desktop_->launch(owner, QStringLiteral(CLIPBOARD_OWNER_EXECUTABLE), offers);
-    QVERIFY(owner.waitForReadyRead(Timeout));
-    QCOMPARE(owner.readAll().trimmed(), QByteArray("owned"));
+    QVERIFY(own(owner, folder, offers));
 
     const Accessible first = grid(FirstGrid);
     click(first.cellAt(0, 0));
@@ -317,6 +341,41 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown()
     for (int row = 0; row < rows.size(); ++row)
         for (int column = 0; column < rows.at(row).size(); ++column)
             QCOMPARE(first.cellAt(row, column).name(), rows.at(row).at(column));
+    VirtualDesktop::end(owner);
+}
+
+// A program that makes its HTML slowly holds a paste up for a moment, not for
+// as long as it takes; its answer, when it comes, lands nowhere.
+void tst_RealWindow::aTableAnsweredLateIsNotWaitedFor()
+{
+    const QByteArray text("2\t3\n4\t\t6\n");
+    const QByteArray html("<table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td></td><td>6</td></tr></table>");
+    constexpr int lateMs = 4000;
+    QTemporaryDir folder;
+    QProcess owner;
+    QVERIFY(own(owner, folder, {{QStringLiteral("text/html"), html, lateMs / 1000.0}, {QStringLiteral("text/plain;charset=utf-8"), text},
+                                {QStringLiteral("text/plain"), text}}));
+    const Accessible first = grid(FirstGrid);
+    click(first.cellAt(0, 0));
+    QElapsedTimer clock;
+    clock.start();
+    keys({QStringLiteral("ctrl+v")});
+    // As the text lays it out: the table, which keeps the first cell empty, came too late.
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(1, 2).name(), QStringLiteral("6"), 3000);
+    QCOMPARE(first.cellAt(0, 0).name(), QStringLiteral("2"));
+
+    QProcess xclip;
+    xclip.setProcessEnvironment(desktop_->environment());
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    xclip.write("7\t8\n");
+    xclip.closeWriteChannel();
+    QVERIFY(xclip.waitForFinished(Timeout));
+    // Past the moment the first program answers at last.
+    QTest::qWait(static_cast<int>(std::max(qint64{0}, lateMs + 500 - clock.elapsed())));
+    keys({QStringLiteral("ctrl+v")});
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(0, 1).name(), QStringLiteral("8"), Timeout);
+    QCOMPARE(first.cellAt(0, 0).name(), QStringLiteral("7"));
+    QCOMPARE(first.cellAt(1, 0).name(), QStringLiteral("4"));
     VirtualDesktop::end(owner);
 }
 
