@@ -240,6 +240,49 @@ soffice --headless -env:UserInstallation="file://$work/lo-convert" --convert-to 
 ssconvert "$work/sheet.ods" "$work/sheet.gnumeric" >/dev/null 2>&1
 ssconvert "$work/large.csv" "$work/large.gnumeric" >/dev/null 2>&1
 
+# 80 x 80 cells, whose table (past 256 KiB) GTK programs hand over in pieces; the
+# first, 2.5 shown rounded as 3, tells whether the table was read whole.
+python3 - "$work/medium.fods" "$work/medium-true.tsv" "$work/medium-shown.tsv" <<'PY'
+import random, sys
+random.seed(11)
+values = [[random.randint(-999999, 999999) for _ in range(80)] for _ in range(80)]
+cell = '<table:table-cell office:value-type="float" office:value="{}"/>'
+rows = [''.join(cell.format(v) for v in row) for row in values]
+rows[0] = ('<table:table-cell table:style-name="whole" office:value-type="float" office:value="2.5"/>'
+           + ''.join(cell.format(v) for v in values[0][1:]))
+head = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:automatic-styles>
+  <number:number-style style:name="N0"><number:number number:decimal-places="0" number:min-integer-digits="1"/></number:number-style>
+  <style:style style:name="whole" style:family="table-cell" style:data-style-name="N0"/>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet><table:table table:name="Лист1">
+"""
+with open(sys.argv[1], 'w', encoding='utf-8') as f:
+    f.write(head + ''.join(f'<table:table-row>{r}</table:table-row>\n' for r in rows)
+            + '</table:table></office:spreadsheet></office:body>\n</office:document>\n')
+for path, first in ((sys.argv[2], '2,5'), (sys.argv[3], '3')):
+    with open(path, 'w', encoding='utf-8') as f:
+        for i, row in enumerate(values):
+            f.write('\t'.join([first] + [str(v) for v in row[1:]] if i == 0 else [str(v) for v in row]) + '\n')
+PY
+soffice --headless -env:UserInstallation="file://$work/lo-convert" --convert-to ods --outdir "$work" \
+    "$work/medium.fods" >/dev/null 2>&1
+ssconvert "$work/medium.ods" "$work/medium.gnumeric" >/dev/null 2>&1
+# Pastes the clipboard into a new window and tells whether its cells are those in FILE.
+landed_as() {
+    local name="$1" expected="$2"
+    paste_into_window "$work/landed.tsv" >/dev/null
+    if same_cells "$work/landed.tsv" "$expected" $'\t'; then
+        printf '%-44s as expected: cell for cell, the first %s\n' "$name" "$(head -n1 "$work/landed.tsv" | cut -f1)"
+    else
+        printf '%-44s LANDED OTHERWISE: the first cells %s\n' "$name" "$(head -c 30 "$work/landed.tsv")"
+    fi
+}
+
 sheet='1,5|2,5|-1234 / 2||7 / 3,25|abc|-5'
 LANG=ru_RU.UTF-8 soffice --calc --norestore --nologo -env:UserInstallation="file://$work/lo" "$work/sheet.ods" \
     >/dev/null 2>&1 &
@@ -250,6 +293,13 @@ copy_in "$calc_window" "ctrl+Home ctrl+shift+End ctrl+c"
 landed "Calc: 2.5 shown as 3, fractions, grouping" "$sheet"
 copy_in "$calc_window" "ctrl+Home shift+Down shift+Down ctrl+c"
 landed "Calc: a column of fractions and an integer" '1,5 / 2 / 3,25'
+LANG=ru_RU.UTF-8 soffice --calc --norestore --nologo -env:UserInstallation="file://$work/lo" "$work/medium.ods" \
+    >/dev/null 2>&1 &
+medium_calc="$(xdotool search --sync --onlyvisible --name 'medium.ods' | head -n1)"
+sleep 3
+copy_in "$medium_calc" "ctrl+Home ctrl+shift+End ctrl+c"
+echo "    (Calc offers $(xclip -selection clipboard -o -t text/html | wc -c) bytes of HTML for them)"
+landed_as "Calc: 80 x 80, its table in pieces" "$work/medium-true.tsv"
 
 LANG=ru_RU.UTF-8 gnumeric --no-splash "$work/sheet.gnumeric" >/dev/null 2>&1 &
 others+=($!)
@@ -258,6 +308,13 @@ sleep 3
 copy_in "$gnumeric_window" "ctrl+Home shift+Right shift+Right shift+Down shift+Down ctrl+c"
 # gnumeric's HTML holds no value beside the shown one: 2.5 shown as 3 lands as the 3 it shows.
 landed "gnumeric: minus signs, grouping, fractions" '1,5|3|-1234 / 2||7 / 3,25|abc|-5'
+LANG=ru_RU.UTF-8 gnumeric --no-splash "$work/medium.gnumeric" >/dev/null 2>&1 &
+others+=($!)
+medium_gnumeric="$(xdotool search --sync --onlyvisible --name 'medium.gnumeric' | head -n1)"
+sleep 3
+copy_in "$medium_gnumeric" "ctrl+Home ctrl+shift+End ctrl+c"
+echo "    (gnumeric offers $(xclip -selection clipboard -o -t text/html | wc -c) bytes of HTML for them)"
+landed_as "gnumeric: 80 x 80, its table in pieces" "$work/medium-shown.tsv"
 
 echo
 echo "A 1000 x 1000 paste into a new window (seconds until its copy of it all is on the clipboard;"
