@@ -10,7 +10,8 @@
 #      AppStream data valid, the package's files and dependencies as they should be,
 #   6. the README's run command on a fresh minimal Debian 12: it must install all the program
 #      needs and build it, and nothing that only the tests need may stand in its way,
-#   7. the Windows program built, tested under Wine and packed, when its Qt is cached.
+#   7. the Windows program built, tested under Wine and packed, its Qt from the cache or
+#      from the prebuilt copy in ../shared/cache (skipped, saying why, where neither is).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh

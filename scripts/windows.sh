@@ -5,28 +5,45 @@
 #   scripts/windows.sh --if-cached  the same, but only when they are cached (as CI runs it)
 # Debian has no Qt for Windows, so Qt 6.4.2 (the version of Debian's own Qt, whose host
 # tools the cross-build uses) and libxml2 are cross-built once from Debian's sources
-# into WINDOWS_SDK (about an hour of two cores), and kept there for later runs.
+# into WINDOWS_SDK (about an hour of two cores), and kept there for later runs. Where
+# that folder is missing, a prebuilt copy of it in WINDOWS_SDK_CACHE (by default
+# ../shared/cache beside the checkout or the one it was cloned from) is unpacked
+# instead, once its checksum holds and it was built by this script's own recipe:
+# the same two source versions, the same options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
 WINDOWS_SDK="${WINDOWS_SDK:-/var/cache/matrix-sum/windows-sdk}"
 toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
-# A prefix counts as built only once this is written, so an interrupted build starts over.
+# A prefix counts as built only once this holds the recipe it was built by, so an
+# interrupted build starts over, and so does one from another recipe.
 sdk_stamp="$WINDOWS_SDK/.complete"
-
-if [[ ${1:-} == --if-cached && ! -e $sdk_stamp ]]; then
-    echo "Skipped the Windows build: no cross-built Qt in $WINDOWS_SDK (scripts/windows.sh builds it once, in about an hour)."
-    exit 0
+# The prebuilt copy beside the checkout, or beside the checkout this one was cloned
+# from when that is a folder here (as CI's fresh clone is).
+if [[ -z ${WINDOWS_SDK_CACHE:-} ]]; then
+    WINDOWS_SDK_CACHE="$PWD/../shared/cache"
+    origin="$(git config --get remote.origin.url 2>/dev/null || true)"
+    [[ ! -d $WINDOWS_SDK_CACHE && -d $origin ]] && WINDOWS_SDK_CACHE="$(cd "$origin" && pwd)/../shared/cache"
 fi
+sdk_cache="windows-sdk-qt6.4.2-libxml2-2.9.14-mingw64.tar.xz"
+# The recipe that file was built by, as its README tells it.
+sdk_cache_recipe="$PWD/dist/windows/sdk-cache.recipe"
 
-# To cross-build: MinGW-w64 with POSIX threads; Debian's source packages need dpkg-dev to
-# unpack. To try the result: Wine on a virtual X server. To pack it: NSIS and zip.
-ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xdotool xclip imagemagick \
-    fonts-dejavu-core nsis zip
+# Only what the program and its tests use. Debian's Qt source lacks the tablet library
+# (wintab), and the platform plugin's software-GL check needs OpenGL, so both go too.
+# Direct2D stays: Qt builds its DirectWrite font database only along with it.
+qt_options=(-DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF
+    -DFEATURE_tabletevent=OFF)
+# libxml2 reads pasted HTML; its text encodings are its own, so no iconv.
+libxml2_options=(-DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_ICU=OFF
+    -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF
+    -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF)
 
-# Unpacks Debian's source package $1 into the current folder.
-debian_source() {
+# Debian's source entries, once, so that its source packages can be asked about and fetched.
+source_entries() {
     local entries=/etc/apt/sources.list.d/matrix-sum-deb-src
     if [[ ! -e $entries.sources && ! -e $entries.list ]]; then
         # Debian's own entries, for sources too: Debian 12's images write them in
@@ -38,6 +55,61 @@ debian_source() {
         fi
         apt-get update -qq
     fi
+}
+
+# The version of Debian's source package $1 that apt-get source fetches: the newest.
+source_version() {
+    apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
+}
+
+# What the prefix is built from: the two source versions, the compiler and every option.
+recipe() {
+    source_entries
+    printf 'qt6-base %s\nlibxml2 %s\ncompiler %s\nqt %s\nlibxml2 %s\n' \
+        "$(source_version qt6-base)" "$(source_version libxml2)" x86_64-w64-mingw32-g++-posix \
+        "${qt_options[*]}" "${libxml2_options[*]}"
+}
+
+# Unpacks the prebuilt prefix where it is there, sound and built by this recipe; says why not otherwise.
+unpack_cached_sdk() {
+    local file="$WINDOWS_SDK_CACHE/$sdk_cache"
+    [[ -e $file ]] || { echo "no prebuilt Qt at $file"; return 1; }
+    (cd "$WINDOWS_SDK_CACHE" && grep -F " $sdk_cache" SHA256SUMS | sha256sum --check --quiet --status) \
+        || { echo "$file does not match its checksum in $WINDOWS_SDK_CACHE/SHA256SUMS"; return 1; }
+    [[ $(recipe) == "$(cat "$sdk_cache_recipe")" ]] \
+        || { echo "$file was built by another recipe than this script's ($sdk_cache_recipe)"; return 1; }
+    ensure_packages xz-utils >&2
+    rm -rf "$WINDOWS_SDK"
+    mkdir -p "$(dirname "$WINDOWS_SDK")"
+    local unpacked
+    unpacked="$(mktemp -d "$(dirname "$WINDOWS_SDK")/unpack.XXXXXX")"
+    tar -xJf "$file" -C "$unpacked"
+    recipe >"$unpacked/windows-sdk/.complete"
+    mv "$unpacked/windows-sdk" "$WINDOWS_SDK"
+    rmdir "$unpacked"
+    echo "Unpacked the prebuilt Qt and libxml2 from $file"
+}
+
+if [[ ! -e $sdk_stamp || $(cat "$sdk_stamp") != "$(recipe)" ]]; then
+    if ! why="$(unpack_cached_sdk)"; then
+        if [[ ${1:-} == --if-cached ]]; then
+            echo "Skipped the Windows build: no cross-built Qt of this recipe in $WINDOWS_SDK, and $why (scripts/windows.sh builds it once, in about an hour)."
+            exit 0
+        fi
+        echo "Not from the cache: $why"
+    else
+        echo "$why"
+    fi
+fi
+
+# To cross-build: MinGW-w64 with POSIX threads; Debian's source packages need dpkg-dev to
+# unpack. To try the result: Wine on a virtual X server. To pack it: NSIS and zip.
+ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xdotool xclip imagemagick \
+    fonts-dejavu-core nsis zip
+
+# Unpacks Debian's source package $1 into the current folder.
+debian_source() {
+    source_entries
     apt-get source -qq "$1" >/dev/null
 }
 
@@ -53,31 +125,22 @@ build_sdk() {
         debian_source qt6-base
         debian_source libxml2
     )
-    # Only what the program and its tests use. Debian's Qt source lacks the tablet library
-    # (wintab), and the platform plugin's software-GL check needs OpenGL, so both go too.
-    # Direct2D stays: Qt builds its DirectWrite font database only along with it.
     cmake -S "$work"/qt6-base-*/ -B "$work/qt" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WINDOWS_SDK" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
-        -DFEATURE_tabletevent=OFF >"$work/qt-configure.log"
+        "${qt_options[@]}" >"$work/qt-configure.log"
     cmake --build "$work/qt"
     cmake --install "$work/qt" >/dev/null
-    # libxml2 reads pasted HTML; its text encodings are its own, so no iconv.
     cmake -S "$work"/libxml2-*/ -B "$work/libxml2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WINDOWS_SDK" \
-        -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_ICU=OFF \
-        -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF \
-        -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF >"$work/libxml2-configure.log"
+        "${libxml2_options[@]}" >"$work/libxml2-configure.log"
     cmake --build "$work/libxml2"
     cmake --install "$work/libxml2" >/dev/null
     rm -rf "$work"
-    touch "$sdk_stamp"
+    recipe >"$sdk_stamp"
 }
 
-if [[ ! -e $sdk_stamp ]]; then
+if [[ ! -e $sdk_stamp || $(cat "$sdk_stamp") != "$(recipe)" ]]; then
     echo "== Cross-building Qt and libxml2 into $WINDOWS_SDK"
     start=$SECONDS
     build_sdk
