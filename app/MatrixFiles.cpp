@@ -8,9 +8,11 @@
 #include "vcl/TForm.h"
 #include "vcl/TStringGrid.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -21,12 +23,22 @@ const QString FileFilters = QStringLiteral("CSV (*.csv);;TSV (*.tsv *.txt)");
 const QString OpenFilters
     = QStringLiteral("Матрицы (*.csv *.tsv *.txt);;") + FileFilters + QStringLiteral(";;Все файлы (*)");
 
+// Where a user keeps documents; the home folder where there is no such
+// folder. Not the working folder: started from a menu, that is often the
+// program's own, where a user may not write.
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 } // namespace
 
 MatrixFiles::MatrixFiles(TForm *form, const MatrixWindow &window, WindowHistory *history)
     : form_(form)
     , window_(window)
     , history_(history)
+    , folder_(documentsFolder())
 {
 }
 

@@ -10,7 +10,7 @@ class WindowHistory;
 
 // Matrices from and to files: opened through the dialog or dropped on a
 // grid, saved through the dialog. Each dialog starts in the folder of the
-// last file opened or saved.
+// last file opened or saved, the first where a user keeps documents.
 class MatrixFiles
 {
 public:

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QWidget>
 
@@ -23,6 +25,21 @@
 #endif
 
 namespace {
+
+// Qt's own file dialog remembers its folders, history and view in the
+// user's settings (~/.config/QtProject.conf) as it closes. This program keeps
+// nothing between runs: Qt's settings go to a folder of the run's own, gone
+// with it. Where no such folder can be made, Qt keeps them where it does. On
+// Windows they are the registry's, which has no other place to point to.
+std::unique_ptr<QTemporaryDir> settingsForThisRun()
+{
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid())
+        return nullptr;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder->path());
+    return folder;
+}
 
 // The window is designed in this face, which Linux does not have. Liberation
 // Sans has the same metrics as the face Windows itself substitutes for it, so
@@ -77,6 +94,7 @@ bool TApplication::Initialize()
     if (!displayAvailable(argc_, argv_))
         return false;
     qt_ = std::make_unique<QApplication>(argc_, argv_);
+    settings_ = settingsForThisRun();
     substituteDesignFonts();
     translateQtIntoRussian(qt_.get());
     return true;

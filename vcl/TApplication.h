@@ -9,6 +9,7 @@
 #include <vector>
 
 class QApplication;
+class QTemporaryDir;
 class QWidget;
 
 // The application object: sets Qt up, owns the forms, runs the event loop,
@@ -61,5 +62,7 @@ private:
     char **argv_;
     std::array<char *, 2> fallbackArgv_;
     std::unique_ptr<QApplication> qt_;
+    // Where Qt's own settings go for this run only.
+    std::unique_ptr<QTemporaryDir> settings_;
     std::vector<std::unique_ptr<QWidget>> forms_;
 };

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -70,6 +71,8 @@ private slots:
     void savedMatrixOpensAgainTheSame_data();
     void savedMatrixOpensAgainTheSame();
     void anOpenedFileBecomesTheMatrix();
+    void theFirstDialogOpensInDocumentsTheNextWhereTheLastFileWas();
+    void aFileDialogLeavesNothingInTheUsersSettings();
     void savingOverAFileAsksFirstWhateverIsTyped();
     void theSaveDialogSpeaksRussianAndOffersTheGridsName_data();
     void theSaveDialogSpeaksRussianAndOffersTheGridsName();
@@ -703,6 +706,47 @@ void tst_MatrixEditing::anOpenedFileBecomesTheMatrix()
     press(grid(1), QKeySequence(Qt::CTRL | Qt::Key_Y));
     // cppcheck-suppress knownConditionTrueFalse ; the keys just pressed changed the window
     QCOMPARE(windowState(), opened);
+}
+
+// Not the working folder, which for a program started from a menu is often
+// its own, where a user may not write.
+void tst_MatrixEditing::theFirstDialogOpensInDocumentsTheNextWhereTheLastFileWas()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    QVERIFY(writeFile(path, "1,2\r\n"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString first = QDir(documents).exists() ? documents : QDir::homePath();
+    const FileDialogAnswerer answer(path);
+    press(grid(1), QKeySequence::Open);
+    QTRY_COMPARE(answer.folders().size(), 1);
+    press(grid(2), QKeySequence::Open);
+    QTRY_COMPARE(answer.folders().size(), 2);
+    QCOMPARE(answer.folders(), (QStringList{QDir(first).absolutePath(), QDir(folder.path()).absolutePath()}));
+}
+
+// Qt's file dialog remembers folders and views as it closes; the program
+// keeps nothing between runs, so nothing of it reaches the user's settings.
+void tst_MatrixEditing::aFileDialogLeavesNothingInTheUsersSettings()
+{
+#ifdef Q_OS_WIN
+    QSKIP("On Windows Qt's settings are the registry's, which cannot be pointed elsewhere");
+#endif
+    const auto kept = [] {
+        QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                   + QStringLiteral("/QtProject.conf"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString before = kept();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m.csv"));
+    QVERIFY(writeFile(path, "1,2\r\n"));
+    {
+        const FileDialogAnswerer answer(path);
+        press(grid(1), QKeySequence::Open);
+    }
+    QCOMPARE(shown(grid(1)), (Texts{{"1", "2"}}));
+    QCOMPARE(kept(), before);
 }
 
 // Typing a bare name where that name with the extension exists: the dialog

@@ -21,6 +21,7 @@ void FileDialogAnswerer::answerOpenDialog()
     answered_ = dialog;
     titles_ << dialog->windowTitle();
     filters_ << dialog->selectedNameFilter();
+    folders_ << dialog->directory().absolutePath();
     // Typed into the name field, as a user does. Not selectFile(): while the
     // field has the keyboard, as when the dialog is the active window, the
     // dialog keeps what was typed there over a selected file.

@@ -18,6 +18,8 @@ public:
     [[nodiscard]] const QStringList &titles() const { return titles_; }
     // Each dialog's filter as it opened.
     [[nodiscard]] const QStringList &filters() const { return filters_; }
+    // The folder each dialog opened in.
+    [[nodiscard]] const QStringList &folders() const { return folders_; }
 
 private:
     void answerOpenDialog();
@@ -27,4 +29,5 @@ private:
     QTimer poll_;
     QStringList titles_;
     QStringList filters_;
+    QStringList folders_;
 };
