@@ -82,15 +82,22 @@ void StringGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
     // whose colours are the selection's, still shows it.
     option->font.setItalic(true);
     QPalette &palette = option->palette;
-    palette.setColor(QPalette::Text, readableOn(palette.color(QPalette::Disabled, QPalette::Text),
-                                                palette.color(QPalette::Base), palette.color(QPalette::Text)));
-    // Selected, halfway from the selection's text to its colour, as readable.
-    const QColor highlighted = palette.color(QPalette::HighlightedText);
-    const QColor highlight = palette.color(QPalette::Highlight);
-    const QColor halfway = QColor::fromRgbF((highlighted.redF() + highlight.redF()) / 2,
-                                            (highlighted.greenF() + highlight.greenF()) / 2,
-                                            (highlighted.blueF() + highlight.blueF()) / 2);
-    palette.setColor(QPalette::HighlightedText, readableOn(halfway, highlight, highlighted));
+    const QColor disabledText = palette.color(QPalette::Disabled, QPalette::Text);
+    // Each group from its own colours: a style may draw a window without the
+    // keyboard in another group, with a selection of another colour (Windows'
+    // nearly white one), where ink worked out for the active group is lost.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Text,
+                         readableOn(disabledText, palette.color(group, QPalette::Base),
+                                    palette.color(group, QPalette::Text)));
+        // Selected, halfway from the selection's text to its colour, as readable.
+        const QColor highlighted = palette.color(group, QPalette::HighlightedText);
+        const QColor highlight = palette.color(group, QPalette::Highlight);
+        const QColor halfway = QColor::fromRgbF((highlighted.redF() + highlight.redF()) / 2,
+                                                (highlighted.greenF() + highlight.greenF()) / 2,
+                                                (highlighted.blueF() + highlight.blueF()) / 2);
+        palette.setColor(group, QPalette::HighlightedText, readableOn(halfway, highlight, highlighted));
+    }
 }
 
 bool StringGridDelegate::movesOut(int key) const

@@ -7,11 +7,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -99,6 +102,8 @@ private slots:
     void gridLinesStandOutOnADarkPalette();
     void dimmedCellsAreDrawnPaleYetReadable_data();
     void dimmedCellsAreDrawnPaleYetReadable();
+    void aSelectedDimmedCellIsReadableInEveryStyle_data();
+    void aSelectedDimmedCellIsReadableInEveryStyle();
     void typingChangesNothingWithoutEditing();
     void tabLeavesTheGrid();
     void tabInACellEditorCommitsAndLeavesTheGrid();
@@ -639,6 +644,65 @@ void tst_TStringGrid::dimmedCellsAreDrawnPaleYetReadable()
     QCOMPARE(cells->cellAt(1, 1)->text(QAccessible::Description), QStringLiteral("нажмите Расчет"));
     QCOMPARE(cells->cellAt(1, 2)->text(QAccessible::Name), QStringLiteral("888888"));
     QCOMPARE(cells->cellAt(1, 2)->text(QAccessible::Description), QString());
+}
+
+void tst_TStringGrid::aSelectedDimmedCellIsReadableInEveryStyle_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("windowActive");
+    QTest::addColumn<bool>("gridFocused");
+    for (const QString &style : QStyleFactory::keys()) {
+        const QPalette own = std::unique_ptr<QStyle>(QStyleFactory::create(style))->standardPalette();
+        QTest::addRow("%s, the grid with the keyboard", qPrintable(style)) << style << own << true << true;
+        QTest::addRow("%s, the keyboard elsewhere", qPrintable(style)) << style << own << true << false;
+        QTest::addRow("%s, another window active", qPrintable(style)) << style << own << false << false;
+    }
+    // As Windows' own look draws a selection in a window without the keyboard.
+    QPalette pale = QApplication::palette();
+    pale.setColor(QPalette::Active, QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+    pale.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
+    pale.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xf5, 0xf5, 0xf5));
+    pale.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    QTest::newRow("a nearly white selection in a window without the keyboard")
+        << QStringLiteral("Fusion") << pale << false << false;
+}
+
+// Each style draws a selection its own way, and may draw it another way in
+// a window without the keyboard (Windows' nearly white): the pale ink of a
+// dimmed cell is worked out from the colours of the state it is drawn in.
+void tst_TStringGrid::aSelectedDimmedCellIsReadableInEveryStyle()
+{
+    QFETCH(QString, style);
+    QFETCH(QPalette, palette);
+    QFETCH(bool, windowActive);
+    QFETCH(bool, gridFocused);
+    GridWindow w(false);
+    QStyle *drawn = QStyleFactory::create(style);
+    drawn->setParent(&w.window);
+    w.window.setStyle(drawn);
+    w.window.setPalette(palette);
+    w.grid->setCells(1, 1, QStringLiteral("888888"));
+    w.grid->setDimming([](int column, int row) { return column == 1 && row == 1; }, QStringLiteral("устарело"),
+                       QStringLiteral("нажмите Расчет"));
+    QVERIFY(w.show());
+    w.grid->setCurrentIndex({});
+    w.grid->selectionModel()->select(w.grid->model()->index(1, 1), QItemSelectionModel::ClearAndSelect);
+    (gridFocused ? static_cast<QWidget *>(w.grid) : w.next)->setFocus();
+    QWidget other;
+    if (!windowActive) {
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    const QImage shot = w.grid->viewport()->grab().toImage();
+    const QRect cell = w.grid->visualRect(w.grid->model()->index(1, 1)).adjusted(2, 2, -2, -2);
+    const QColor background = shot.pixelColor(cell.topLeft());
+    double strongest = 1;
+    for (int x = cell.left(); x <= cell.right(); ++x)
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            strongest = std::max(strongest, contrast(shot.pixelColor(x, y), background));
+    QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("%1 : 1 on %2").arg(strongest).arg(background.name())));
 }
 
 void tst_TStringGrid::typingChangesNothingWithoutEditing()
