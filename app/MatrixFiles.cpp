@@ -102,11 +102,14 @@ QString MatrixFiles::chooseSavedFile(const TStringGrid *grid)
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     // The grid's own name is offered, in the chosen format while the user keeps it.
     dialog.selectFile(name + QStringLiteral(".csv"));
+    // Only where the suffix changes: a native dialog also tells of the filter
+    // it starts with, and a file selected in it then is shown as a whole path
+    // written with '/' (Windows' dialogs refuse such a name).
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, name](const QString &filter) {
         const QString suffix = filter.startsWith(QLatin1String("TSV")) ? QStringLiteral("tsv") : QStringLiteral("csv");
-        const QString offered = QFileInfo(dialog.selectedFiles().value(0)).completeBaseName();
+        const QFileInfo offered(dialog.selectedFiles().value(0));
         dialog.setDefaultSuffix(suffix);
-        if (offered == name)
+        if (offered.completeBaseName() == name && offered.suffix() != suffix)
             dialog.selectFile(name + u'.' + suffix);
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

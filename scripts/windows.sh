@@ -104,7 +104,7 @@ fi
 
 # To cross-build: MinGW-w64 with POSIX threads; Debian's source packages need dpkg-dev to
 # unpack. To try the result: Wine on a virtual X server. To pack it: NSIS and zip.
-ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xdotool xclip imagemagick \
+ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xdotool xclip imagemagick python3 \
     fonts-dejavu-core nsis zip
 
 # Unpacks Debian's source package $1 into the current folder.
@@ -206,6 +206,9 @@ WINEQT_QPA_FONTDIR="Z:${fonts//\//\\}" \
     ctest --test-dir build-windows --output-on-failure -j "$(nproc)"
 
 echo "== Installed as Windows users get it"
+# What the tests' file dialogs left in Qt's registry key goes, so that what the
+# program leaves there shows.
+wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
 rm -rf build-windows/install
 cmake --install build-windows --prefix build-windows/install --strip >/dev/null
 # Started from its own folder alone, as after an install: every DLL it needs must be there.
@@ -224,6 +227,27 @@ xdotool mousemove --window "$window" 343 248 click 1
 xdotool mousemove --window "$window" 524 112 click 1
 sleep 1
 import -window "$window" build-windows/artifacts/window.png
+# A sum gone stale (its first addend typed over), selected, while the keyboard is in a
+# count field: Windows' look draws such a selection nearly white; the sum's pale ink
+# must stand out against it (3 : 1, WCAG's for what a user must make out).
+xdotool mousemove --window "$window" 48 45 click 1
+xdotool type 77
+xdotool key Return
+xdotool mousemove --window "$window" 600 45 click 1
+xdotool mousemove --window "$window" 40 250 click 1
+sleep 1
+import -window "$window" build-windows/artifacts/stale-selected.png
+convert build-windows/artifacts/stale-selected.png -crop 52x14+574+38 +repage txt:- | python3 -c '
+import re, sys
+def luminance(c):
+    c = [v / 255 for v in c]
+    c = [v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4 for v in c]
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
+pixels = [tuple(int(v) for v in m.groups()) for m in re.finditer(r"\((\d+),(\d+),(\d+)", sys.stdin.read())]
+background = luminance(pixels[0])
+ratio = max((max(luminance(p), background) + 0.05) / (min(luminance(p), background) + 0.05) for p in pixels)
+print(f"A stale sum, selected, the keyboard elsewhere: its ink {ratio:.2f} : 1 against its cell")
+sys.exit(0 if ratio >= 3 else 1)' || { echo "The stale selected sum is not readable"; exit 1; }
 
 echo "== A spreadsheet's CSV through Windows' own dialogs"
 # Opened into the first grid and saved again by typing paths into the Explorer-style
@@ -244,6 +268,29 @@ answer_dialog() {
     for _ in $(seq 100); do xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
     echo "The dialog «$1» did not close"; exit 1
 }
+# The first Save starts where a user keeps documents, the grid's name offered as a
+# name alone, which Windows' dialog takes (it refuses one written with '/').
+xdotool mousemove --window "$window" 40 45 click 1
+xdotool key ctrl+shift+s
+dialog="$(find_window '^Сохранить матрицу как' 30)" || { echo "No Save dialog came up"; exit 1; }
+xdotool windowfocus --sync "$dialog"
+sleep 1
+import -window "$dialog" build-windows/artifacts/save-dialog.png
+xdotool key End shift+Home ctrl+c
+sleep 0.5
+offered="$(xclip -selection clipboard -o)"
+echo "The first Save offers «$offered»"
+[[ $offered == 'Первое слагаемое.csv' ]] || { echo "The Save dialog offers «$offered»"; exit 1; }
+# A bare name typed there is saved in the folder the dialog opened in.
+xdotool key End shift+Home
+xdotool type --delay 20 probe.csv
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Сохранить матрицу как' >/dev/null 2>&1 || break; sleep 0.1; done
+sleep 1
+probe="$(find -L "$WINEPREFIX/drive_c/users" -maxdepth 3 -name probe.csv 2>/dev/null | head -n 1)"
+[[ $probe == */Documents/probe.csv ]] || { echo "The first Save went to ${probe:-no file}, not to Documents"; exit 1; }
+echo "The first Save went to ${probe#"$WINEPREFIX/"}"
+rm -f "$probe"
 xdotool mousemove --window "$window" 40 45 click 1
 xdotool key ctrl+o
 answer_dialog '^Открыть матрицу' "$(windows_path "$work/spreadsheet.csv")"
@@ -289,4 +336,18 @@ wine "$installed/Uninstall.exe" /S
 # The uninstaller goes on from a copy of itself after its first process has ended.
 for _ in $(seq 100); do [[ -e "$installed/bin/matrix-sum.exe" ]] || break; sleep 0.3; done
 [[ ! -e "$installed/bin/matrix-sum.exe" ]] || { echo "The uninstaller left the program behind"; exit 1; }
+# Nor its keys in the registry (the vendor's, that CPack's uninstaller leaves, included).
+# Qt's dialogs wrote their history into Qt's own key, which the program takes away as it ends.
+if wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1; then
+    wine reg query 'HKCU\Software\QtProject' /s
+    echo "The program left Qt's settings in the registry"
+    exit 1
+fi
+for key in 'HKLM\Software\matrix-sum developers' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Matrix Sum'; do
+    if wine reg query "$key" >/dev/null 2>&1; then
+        wine reg query "$key" /s
+        echo "The uninstaller left $key behind"
+        exit 1
+    fi
+done
 echo "== The Windows program passed: build-windows/packages, build-windows/artifacts/window.png and desktop.png"

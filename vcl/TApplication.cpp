@@ -30,7 +30,8 @@ namespace {
 // user's settings (~/.config/QtProject.conf) as it closes. This program keeps
 // nothing between runs: Qt's settings go to a folder of the run's own, gone
 // with it. Where no such folder can be made, Qt keeps them where it does. On
-// Windows they are the registry's, which has no other place to point to.
+// Windows they are the registry's, which has no other place to point to (see
+// Run()).
 std::unique_ptr<QTemporaryDir> settingsForThisRun()
 {
     auto folder = std::make_unique<QTemporaryDir>();
@@ -80,6 +81,20 @@ TApplication::TApplication(int argc, char **argv)
 #endif
 }
 
+#ifdef Q_OS_WIN
+namespace {
+
+// Qt's key in the registry, where its dialogs keep what they remember.
+const QString QtRegistry = QStringLiteral("QtProject");
+
+QSettings userSoftware()
+{
+    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat);
+}
+
+} // namespace
+#endif
+
 TApplication::~TApplication() = default;
 
 bool TApplication::Initialize()
@@ -95,6 +110,9 @@ bool TApplication::Initialize()
         return false;
     qt_ = std::make_unique<QApplication>(argc_, argv_);
     settings_ = settingsForThisRun();
+#ifdef Q_OS_WIN
+    hadQtRegistry_ = userSoftware().childGroups().contains(QtRegistry);
+#endif
     substituteDesignFonts();
     translateQtIntoRussian(qt_.get());
     return true;
@@ -104,7 +122,14 @@ int TApplication::Run()
 {
     if (!forms_.empty())
         forms_.front()->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+#ifdef Q_OS_WIN
+    // What Qt's dialogs wrote into the registry during the run goes with it,
+    // unless the user had Qt's key before (other Qt programs share it).
+    if (!hadQtRegistry_)
+        userSoftware().remove(QtRegistry);
+#endif
+    return status;
 }
 
 QString TApplication::Title()

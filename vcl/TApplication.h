@@ -64,5 +64,9 @@ private:
     std::unique_ptr<QApplication> qt_;
     // Where Qt's own settings go for this run only.
     std::unique_ptr<QTemporaryDir> settings_;
+#ifdef Q_OS_WIN
+    // Whether the user had Qt's settings in the registry before the run.
+    bool hadQtRegistry_ = true;
+#endif
     std::vector<std::unique_ptr<QWidget>> forms_;
 };
