@@ -212,7 +212,7 @@ wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
 rm -rf build-windows/install
 cmake --install build-windows --prefix build-windows/install --strip >/dev/null
 # Started from its own folder alone, as after an install: every DLL it needs must be there.
-(cd build-windows/install/bin && exec wine matrix-sum.exe) >"$work/program.log" 2>&1 &
+(cd build-windows/install && exec wine matrix-sum.exe) >"$work/program.log" 2>&1 &
 window="$(find_window '^Form1$' 60)" \
     || { cat "$work/program.log"; echo "The installed program showed no window under Wine"; exit 1; }
 mkdir -p build-windows/artifacts
@@ -312,7 +312,7 @@ wineserver -w
 echo "== On a Windows desktop: the title bar and the taskbar"
 # Wine's own desktop with its shell, which draws title bars and a taskbar, each
 # with the window's icon. Only a photograph: nothing here is checked by machine.
-(cd build-windows/install/bin && exec wine explorer /desktop=shell,1120x900 matrix-sum.exe) >"$work/desktop.log" 2>&1 &
+(cd build-windows/install && exec wine explorer /desktop=shell,1120x900 matrix-sum.exe) >"$work/desktop.log" 2>&1 &
 desktop="$(find_window 'Wine desktop' 60)" \
     || { cat "$work/desktop.log"; echo "Wine's desktop did not come up"; exit 1; }
 sleep 8
@@ -323,19 +323,32 @@ echo "== Packed: a zip and an installer"
 rm -rf build-windows/packages
 (cd build-windows && cpack -B packages >/dev/null)
 ls -l build-windows/packages/*.zip build-windows/packages/*.exe
+# The program at the top of the zip's one folder, as a user unpacking it looks for it.
+python3 -c 'import sys, zipfile; names = zipfile.ZipFile(sys.argv[1]).namelist(); sys.exit(0 if any(n.count("/") == 1 and n.endswith("/matrix-sum.exe") for n in names) else 1)' \
+    build-windows/packages/matrix-sum-*-win64.zip || { echo "The zip has no matrix-sum.exe at its top"; exit 1; }
 
 echo "== The installer installs and uninstalls under Wine"
 installer="$(realpath build-windows/packages/matrix-sum-*-win64.exe)"
 wine "$installer" /S
 installed="$WINEPREFIX/drive_c/Program Files/Matrix Sum"
-[[ -f "$installed/bin/matrix-sum.exe" && -f "$installed/bin/platforms/qwindows.dll" ]] \
+[[ -f "$installed/matrix-sum.exe" && -f "$installed/platforms/qwindows.dll" ]] \
     || { echo "The installer did not install the program"; exit 1; }
-find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Сумма матриц.lnk' | grep -q . \
-    || { echo "The installer made no Start-menu entry"; exit 1; }
+for entry in 'Сумма матриц.lnk' 'Удалить.lnk'; do
+    find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name "$entry" | grep -q . \
+        || { echo "The installer made no Start-menu entry $entry"; exit 1; }
+done
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Matrix Sum'
+size="$(wine reg query "$uninstall_key" /v EstimatedSize 2>/dev/null | tr -d '\r' | awk '/EstimatedSize/ {print $3}')"
+[[ -n $size ]] && ((size > 10000)) || { echo "Settings → Apps would show no size (EstimatedSize: ${size:-none})"; exit 1; }
+echo "Settings → Apps shows $((size / 1024)) MB"
 wine "$installed/Uninstall.exe" /S
 # The uninstaller goes on from a copy of itself after its first process has ended.
-for _ in $(seq 100); do [[ -e "$installed/bin/matrix-sum.exe" ]] || break; sleep 0.3; done
-[[ ! -e "$installed/bin/matrix-sum.exe" ]] || { echo "The uninstaller left the program behind"; exit 1; }
+for _ in $(seq 100); do [[ -e "$installed/matrix-sum.exe" ]] || break; sleep 0.3; done
+[[ ! -e "$installed/matrix-sum.exe" ]] || { echo "The uninstaller left the program behind"; exit 1; }
+if find "$WINEPREFIX/drive_c" -path '*Start Menu*' \( -name 'Сумма матриц*' -o -name 'Удалить.lnk' \) | grep .; then
+    echo "The uninstaller left its Start-menu entries behind"
+    exit 1
+fi
 # Nor its keys in the registry (the vendor's, that CPack's uninstaller leaves, included).
 # Qt's dialogs wrote their history into Qt's own key, which the program takes away as it ends.
 if wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1; then
