@@ -272,9 +272,12 @@ PY
 soffice --headless -env:UserInstallation="file://$work/lo-convert" --convert-to ods --outdir "$work" \
     "$work/medium.fods" >/dev/null 2>&1
 ssconvert "$work/medium.ods" "$work/medium.gnumeric" >/dev/null 2>&1
-# Pastes the clipboard into a new window and tells whether its cells are those in FILE.
+# Copies a whole sheet in WINDOW, pastes it into a new window and tells whether its
+# cells are those in FILE, and how much HTML the sheet offered beside its text.
 landed_as() {
-    local name="$1" expected="$2"
+    local window="$1" name="$2" expected="$3"
+    copy_in "$window" "ctrl+Home ctrl+shift+End ctrl+c"
+    echo "    (${name%%:*} offers $(xclip -selection clipboard -o -t text/html | wc -c) bytes of HTML for them)"
     paste_into_window "$work/landed.tsv" >/dev/null
     if same_cells "$work/landed.tsv" "$expected" $'\t'; then
         printf '%-44s as expected: cell for cell, the first %s\n' "$name" "$(head -n1 "$work/landed.tsv" | cut -f1)"
@@ -297,9 +300,7 @@ LANG=ru_RU.UTF-8 soffice --calc --norestore --nologo -env:UserInstallation="file
     >/dev/null 2>&1 &
 medium_calc="$(xdotool search --sync --onlyvisible --name 'medium.ods' | head -n1)"
 sleep 3
-copy_in "$medium_calc" "ctrl+Home ctrl+shift+End ctrl+c"
-echo "    (Calc offers $(xclip -selection clipboard -o -t text/html | wc -c) bytes of HTML for them)"
-landed_as "Calc: 80 x 80, its table in pieces" "$work/medium-true.tsv"
+landed_as "$medium_calc" "Calc: 80 x 80, its table in pieces" "$work/medium-true.tsv"
 
 LANG=ru_RU.UTF-8 gnumeric --no-splash "$work/sheet.gnumeric" >/dev/null 2>&1 &
 others+=($!)
@@ -312,9 +313,7 @@ LANG=ru_RU.UTF-8 gnumeric --no-splash "$work/medium.gnumeric" >/dev/null 2>&1 &
 others+=($!)
 medium_gnumeric="$(xdotool search --sync --onlyvisible --name 'medium.gnumeric' | head -n1)"
 sleep 3
-copy_in "$medium_gnumeric" "ctrl+Home ctrl+shift+End ctrl+c"
-echo "    (gnumeric offers $(xclip -selection clipboard -o -t text/html | wc -c) bytes of HTML for them)"
-landed_as "gnumeric: 80 x 80, its table in pieces" "$work/medium-shown.tsv"
+landed_as "$medium_gnumeric" "gnumeric: 80 x 80, its table in pieces" "$work/medium-shown.tsv"
 
 echo
 echo "A 1000 x 1000 paste into a new window (seconds until its copy of it all is on the clipboard;"
