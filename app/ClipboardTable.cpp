@@ -117,14 +117,20 @@ void refuseLarge(const QByteArray &html)
                             .arg(LargestHtml / 1024));
 }
 
-// The HTML offered, in UTF-8 whatever encoding it came in; a trailing NUL,
-// which some programs end their data with, is no part of it.
+// HTML in UTF-8; a trailing NUL, which some programs end their data with,
+// is no part of it.
+QByteArray utf8Html(const QString &html)
+{
+    QByteArray utf8 = html.toUtf8();
+    if (utf8.endsWith('\0'))
+        utf8.chop(1);
+    return utf8;
+}
+
+// The HTML offered, in UTF-8 whatever encoding it came in.
 QByteArray offeredHtml(const QMimeData &data)
 {
-    QByteArray html = data.html().toUtf8();
-    if (html.endsWith('\0'))
-        html.chop(1);
-    return html;
+    return utf8Html(data.html());
 }
 
 // The HTML beside a text. From the system clipboard it is asked for within
@@ -133,18 +139,9 @@ QByteArray offeredHtml(const QMimeData &data)
 QByteArray htmlBeside(const QMimeData &data, Origin origin)
 {
     if (origin == Origin::SystemClipboard) {
-        if (const auto fetched = ClipboardFetch::within("text/html", HtmlDeadline, LargestHtml + 1)) {
-            // Decoded as Qt decodes what it fetches: UTF-16 where the bytes say so, else as the page says.
-            QString html;
-            if (fetched->startsWith("\xff\xfe") || fetched->startsWith("\xfe\xff"))
-                html = QStringDecoder(QStringDecoder::Utf16)(*fetched);
-            else
-                html = QStringDecoder::decoderForHtml(*fetched)(*fetched);
-            QByteArray utf8 = html.toUtf8();
-            if (utf8.endsWith('\0'))
-                utf8.chop(1);
-            return utf8;
-        }
+        // Decoded as its byte-order mark or its meta tag says, else as UTF-8.
+        if (const auto fetched = ClipboardFetch::within("text/html", HtmlDeadline, LargestHtml + 1))
+            return utf8Html(QStringDecoder::decoderForHtml(*fetched)(*fetched));
     }
     return offeredHtml(data);
 }

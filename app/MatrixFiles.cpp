@@ -38,7 +38,6 @@ MatrixFiles::MatrixFiles(TForm *form, const MatrixWindow &window, WindowHistory 
     : form_(form)
     , window_(window)
     , history_(history)
-    , folder_(documentsFolder())
 {
 }
 
@@ -48,10 +47,17 @@ MatrixFiles::MatrixFiles(TForm *form, const MatrixWindow &window, WindowHistory 
 void MatrixFiles::open(TStringGrid *grid)
 {
     const QString path = QFileDialog::getOpenFileName(
-        form_, QStringLiteral("Открыть матрицу: ") + grid->accessibleName(), folder_, OpenFilters);
+        form_, QStringLiteral("Открыть матрицу: ") + grid->accessibleName(), startFolder(), OpenFilters);
     form_->TakeKeyboardBack(grid);
     if (!path.isEmpty())
         openInto(grid, path);
+}
+
+// Looked up only when a dialog opens: the user's folders are read from their
+// settings, no part of starting the window.
+QString MatrixFiles::startFolder() const
+{
+    return folder_.isEmpty() ? documentsFolder() : folder_;
 }
 
 void MatrixFiles::openInto(TStringGrid *grid, const QString &path)
@@ -95,7 +101,7 @@ void MatrixFiles::saveAs(TStringGrid *grid)
 QString MatrixFiles::chooseSavedFile(const TStringGrid *grid)
 {
     const QString name = grid->accessibleName();
-    QFileDialog dialog(form_, QStringLiteral("Сохранить матрицу как: ") + name, folder_, FileFilters);
+    QFileDialog dialog(form_, QStringLiteral("Сохранить матрицу как: ") + name, startFolder(), FileFilters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The dialog adds the extension before it looks for a file to replace, so
     // it asks about the very file that will be written.

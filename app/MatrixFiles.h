@@ -21,11 +21,13 @@ public:
     void saveAs(TStringGrid *grid);
 
 private:
+    // Where a dialog opens: the last file's folder, else the documents folder.
+    [[nodiscard]] QString startFolder() const;
     // The file the user chose to save `grid` into, or none.
     [[nodiscard]] QString chooseSavedFile(const TStringGrid *grid);
 
     TForm *form_;
     MatrixWindow window_;
     WindowHistory *history_;
-    QString folder_;
+    QString folder_; // the last file's, once there is one
 };
