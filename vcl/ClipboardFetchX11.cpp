@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -67,13 +68,17 @@ public:
         property_ = atom(connection, "MATRIX_SUM_CLIPBOARD");
     }
 
-    // The property's bytes, taken off the window so that the owner may send more.
-    [[nodiscard]] Reply<xcb_get_property_reply_t> take() const
+    // The property's bytes, taken off the window so that the owner may send
+    // more; no more than `most` of them are fetched, and none where it holds more.
+    [[nodiscard]] Reply<xcb_get_property_reply_t> take(qsizetype most) const
     {
-        return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
+        const auto words = static_cast<std::uint32_t>(std::min<qsizetype>(most / 4 + 1, UINT32_MAX / 4));
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
             nullptr));
+        if (reply && (reply->bytes_after > 0 || xcb_get_property_value_length(reply.get()) > most))
+            return nullptr;
+        return reply;
     }
 
     [[nodiscard]] xcb_window_t window() const { return window_; }
@@ -102,14 +107,12 @@ private:
         const auto *changed = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
         if (changed->atom != requestor.property() || changed->state != XCB_PROPERTY_NEW_VALUE)
             continue;
-        const auto piece = requestor.take();
+        const auto piece = requestor.take(most - bytes.size());
         if (!piece)
             return {};
         const int length = xcb_get_property_value_length(piece.get());
         if (length == 0)
             return bytes;
-        if (bytes.size() + length > most)
-            return {};
         bytes.append(static_cast<const char *>(xcb_get_property_value(piece.get())), length);
     }
     return {};
@@ -143,15 +146,13 @@ std::optional<QByteArray> within(const QByteArray &format, std::chrono::millisec
         const auto *notified = reinterpret_cast<const xcb_selection_notify_event_t *>(event.get());
         if (notified->property == XCB_ATOM_NONE)
             return QByteArray();
-        const auto answer = requestor.take();
+        const auto answer = requestor.take(most);
         if (!answer)
             return QByteArray();
         if (answer->type == incremental)
             return pieces(connection.get(), requestor, end, most);
-        const int length = xcb_get_property_value_length(answer.get());
-        if (length > most)
-            return QByteArray();
-        return QByteArray(static_cast<const char *>(xcb_get_property_value(answer.get())), length);
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(answer.get())),
+                          xcb_get_property_value_length(answer.get()));
     }
     return QByteArray();
 }

@@ -310,6 +310,10 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown_data()
     QTest::newRow("a table handed over in pieces")
         << "<!--" + QByteArray(400000, 'x') + "--><table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>"
         << QByteArray("2\t3\n4\t5\t6\n") << QList<QStringList>{{empty, "2", "3"}, {"4", "5", "6"}};
+    // Past what the window reads of a table: the text is pasted, as it shows the cells.
+    QTest::newRow("a table too large to read")
+        << "<!--" + QByteArray(600000, 'x') + "--><table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>"
+        << QByteArray("2\t3\n4\t5\t6\n") << QList<QStringList>{{"2", "3", empty}, {"4", "5", "6"}};
     // As a Russian-locale spreadsheet copies a column of fractions.
     QTest::newRow("decimal commas") << QByteArray() << QByteArray("1,5\n2,5\n")
                                     << QList<QStringList>{{"1,5", empty, empty}, {"2,5", empty, empty}};
