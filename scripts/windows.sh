@@ -105,7 +105,7 @@ fi
 # To cross-build: MinGW-w64 with POSIX threads; Debian's source packages need dpkg-dev to
 # unpack. To try the result: Wine on a virtual X server. To pack it: NSIS and zip.
 ensure_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xdotool xclip imagemagick python3 \
-    fonts-dejavu-core nsis zip
+    fonts-dejavu-core nsis zip openbox
 
 # Unpacks Debian's source package $1 into the current folder.
 debian_source() {
@@ -158,11 +158,13 @@ echo "The program and its tests took $((SECONDS - start)) s"
 # Wine in a prefix of the build's own, its messages off, on a virtual X server of its own.
 work="$(mktemp -d)"
 xvfb_pid=""
+wm_pid=""
 cleanup() {
     set +e
     # Gone before this script is: what runs it may unmount the folders Wine had open.
     wineserver -k 2>/dev/null
     wineserver -w 2>/dev/null
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -308,6 +310,32 @@ cmp "$work/spreadsheet.csv" "$work/saved.csv" || { echo "The saved file differs 
 echo "Opened and saved through the dialogs: $(od -c "$work/saved.csv" | head -n 2 | tr -s ' ' | tr '\n' ' ')"
 xdotool key --window "$window" alt+F4
 wineserver -w
+
+echo "== The keyboard after a file dialog, under a window manager"
+# A window manager hands the keyboard back when a dialog closes, and only then:
+# what is typed next must land in the grid, with no click in between.
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+(cd build-windows/install && exec wine matrix-sum.exe) >"$work/program-wm.log" 2>&1 &
+window="$(find_window '^Form1$' 60)" \
+    || { cat "$work/program-wm.log"; echo "The program showed no window under openbox"; exit 1; }
+sleep 1
+xdotool mousemove --window "$window" 48 45 click 1
+xdotool key ctrl+o
+answer_dialog '^Открыть матрицу' "$(windows_path "$work/spreadsheet.csv")"
+sleep 1
+xdotool type 9
+xdotool key Return ctrl+a ctrl+c
+sleep 1
+copied="$(xclip -selection clipboard -o 2>/dev/null)" || copied=""
+[[ $copied == $'9\t0\n7\t2147483647' ]] \
+    || { printf 'After the dialog, typing 9 left the grid reading %q\n' "$copied"; exit 1; }
+echo "Typed right after the Open dialog: the first cell reads 9"
+# The keyboard is the window's: the window manager closes what has it.
+xdotool key alt+F4
+wineserver -w
+kill "$wm_pid" && wait "$wm_pid" 2>/dev/null
+wm_pid=""
 
 echo "== On a Windows desktop: the title bar and the taskbar"
 # Wine's own desktop with its shell, which draws title bars and a taskbar, each

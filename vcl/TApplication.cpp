@@ -4,6 +4,9 @@
 #include "vcl/DisplayCheck.h"
 #include "vcl/TForm.h"
 #include "vcl/TStringGrid.h"
+#ifdef Q_OS_WIN
+#include "vcl/WineDialogFocus.h"
+#endif
 
 #include <QApplication>
 #include <QFileInfo>
@@ -112,6 +115,10 @@ bool TApplication::Initialize()
     settings_ = settingsForThisRun();
 #ifdef Q_OS_WIN
     hadQtRegistry_ = userSoftware().childGroups().contains(QtRegistry);
+    if (WineDialogFocus::underWine()) {
+        wineDialogFocus_ = std::make_unique<WineDialogFocus>();
+        qt_->installNativeEventFilter(wineDialogFocus_.get());
+    }
 #endif
     substituteDesignFonts();
     translateQtIntoRussian(qt_.get());

@@ -10,6 +10,9 @@
 
 class QApplication;
 class QTemporaryDir;
+#ifdef Q_OS_WIN
+class WineDialogFocus;
+#endif
 class QWidget;
 
 // The application object: sets Qt up, owns the forms, runs the event loop,
@@ -67,6 +70,7 @@ private:
 #ifdef Q_OS_WIN
     // Whether the user had Qt's settings in the registry before the run.
     bool hadQtRegistry_ = true;
+    std::unique_ptr<WineDialogFocus> wineDialogFocus_;
 #endif
     std::vector<std::unique_ptr<QWidget>> forms_;
 };
