@@ -369,6 +369,15 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Matrix S
 size="$(wine reg query "$uninstall_key" /v EstimatedSize 2>/dev/null | tr -d '\r' | awk '/EstimatedSize/ {print $3}')"
 [[ -n $size ]] && ((size > 10000)) || { echo "Settings → Apps would show no size (EstimatedSize: ${size:-none})"; exit 1; }
 echo "Settings → Apps shows $((size / 1024)) MB"
+# Run again over the installed program, the installer asks first; cancelled here.
+wine "$installer" >"$work/reinstall.log" 2>&1 &
+reinstall_pid=$!
+asked="$(find_window 'Сумма матриц' 30)" || { cat "$work/reinstall.log"; echo "A second install asked nothing"; exit 1; }
+sleep 1
+import -window "$asked" build-windows/artifacts/already-installed.png
+xdotool windowfocus --sync "$asked"
+xdotool key Escape
+wait "$reinstall_pid" || true
 wine "$installed/Uninstall.exe" /S
 # The uninstaller goes on from a copy of itself after its first process has ended.
 for _ in $(seq 100); do [[ -e "$installed/matrix-sum.exe" ]] || break; sleep 0.3; done
