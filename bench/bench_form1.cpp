@@ -1,6 +1,6 @@
 // Times the window's "Расчет" against the bare loop that is the job's physical
 // limit, in the same run, and reports ratios, which stay meaningful on a busy
-// machine where absolute times do not. See the README's performance section.
+// machine where absolute times do not. See docs/performance.md.
 //
 //   bench_form1 [--json FILE]
 //
