@@ -38,3 +38,14 @@ build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="${1:-ON}" >/dev/null
     cmake --build build
 }
+
+# start_xvfb WORK SIZE: a virtual X server of this script's own, SIZE as
+# 1600x1024, made the display; its process id in xvfb_pid, for the caller's
+# clean-up. -displayfd picks a free display number and reports it once the
+# server is ready.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp -noreset 3>"$1/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [[ -s "$1/display" ]] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$1/display")"
+}

@@ -26,11 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# -displayfd picks a free display number and reports it once the server is ready.
-Xvfb -displayfd 3 -screen 0 1600x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" 1600x1024
 
 XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb build/app/matrix-sum &
 app_pid=$!

@@ -173,10 +173,7 @@ export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="msc
 # Wine names a Windows program's files on Linux in the locale's character set: in
 # a root with no locale set (POSIX, ASCII alone) a file named in Cyrillic cannot be made.
 [[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" 1280x1024
 wineboot --init >/dev/null 2>&1
 
 # The first visible window whose title matches $1, within $2 seconds. Polled: one
