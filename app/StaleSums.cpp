@@ -17,69 +17,29 @@ StaleSums::Reading::Reading(std::vector<QRect> written)
 {
 }
 
-const std::uint8_t *StaleSums::Reading::Kept::column(int column) const
+// Only cells whose sums were written need keeping; the journal keeps each
+// only once, so what it holds of a cell is what was read.
+void StaleSums::Reading::aboutToWrite(int addend, QRect area, const CellStore &now)
 {
-    const auto start = static_cast<std::size_t>(column) * MaxCount;
-    return start < which.size() ? which.data() + start : nullptr;
-}
-
-// Only cells whose sums were written need keeping, and each only once:
-// what it held first is what was read.
-void StaleSums::Reading::keep(int addend, QRect area, const CellStore &now)
-{
-    Kept &kept = kept_.at(static_cast<std::size_t>(addend));
-    for (const QRect &sums : written_) {
-        const QRect read = area & sums;
-        if (read.isEmpty())
-            continue;
-        if (const auto needed = static_cast<std::size_t>(read.right() + 1) * MaxCount; kept.which.size() < needed)
-            kept.which.resize(needed);
-        for (int column = read.left(); column <= read.right(); ++column) {
-            std::uint8_t *which = kept.which.data() + static_cast<std::size_t>(column) * MaxCount;
-            for (int row = read.top(); row <= read.bottom();) {
-                if (which[row] != 0) {
-                    ++row;
-                    continue;
-                }
-                const int from = row;
-                while (row <= read.bottom() && which[row] == 0)
-                    which[row++] = 1;
-                kept.cells.copyRun(column, from, now, column, from, row - from);
-            }
-        }
-    }
+    CellJournal &read = read_.at(static_cast<std::size_t>(addend));
+    for (const QRect &sums : written_)
+        read.keep(now, area & sums);
 }
 
 void StaleSums::Reading::markChanged(int addend, int column, int top, int rows, const CellStore &now,
                                      std::uint8_t *marks) const
 {
-    const Kept &kept = kept_.at(static_cast<std::size_t>(addend));
-    const std::uint8_t *which = kept.column(column);
-    if (which == nullptr)
-        return;
-    for (int row = 0; row < rows; ++row)
-        if (which[top + row] != 0 && !now.sameValue(column, top + row, kept.cells))
-            marks[row] = 1;
+    read_.at(static_cast<std::size_t>(addend)).markChanged(now, column, top, rows, marks);
 }
 
 bool StaleSums::Reading::unchanged(const CellStore &first, const CellStore &second) const
 {
-    for (std::size_t addend = 0; addend < kept_.size(); ++addend) {
-        const Kept &kept = kept_.at(addend);
-        const CellStore &now = addend == 0 ? first : second;
-        for (int column = 0; kept.column(column) != nullptr; ++column)
-            if (!kept.cells.sameRun(column, 0, now, column, 0, MaxCount, kept.column(column)))
-                return false;
-    }
-    return true;
+    return !read_[0].changes(first) && !read_[1].changes(second);
 }
 
 std::size_t StaleSums::Reading::bytes() const
 {
-    return std::accumulate(kept_.begin(), kept_.end(), sizeof(Reading) + written_.capacity() * sizeof(QRect),
-                           [](std::size_t total, const Kept &kept) {
-                               return total + kept.cells.bytes() + kept.which.capacity();
-                           });
+    return sizeof(Reading) + written_.capacity() * sizeof(QRect) + read_[0].bytes() + read_[1].bytes();
 }
 
 StaleSums::StaleSums(const std::array<TStringGrid *, 3> &grids, QObject *parent)
@@ -144,9 +104,9 @@ void StaleSums::aboutToWrite(const TStringGrid *grid, QRect area)
     if (calculating_)
         return;
     if (grid == first_)
-        reading_->keep(0, area, first_->cellStore());
+        reading_->aboutToWrite(0, area, first_->cellStore());
     else if (grid == second_)
-        reading_->keep(1, area, second_->cellStore());
+        reading_->aboutToWrite(1, area, second_->cellStore());
 }
 
 void StaleSums::calculated(const QRegion &written)

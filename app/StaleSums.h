@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rtl/CellJournal.h"
 #include "rtl/CellStore.h"
 
 #include <QObject>
@@ -34,10 +35,11 @@ class StaleSums final : public QObject
 {
 public:
     // What a Расчет read. The addends' cells are not copied when it reads
-    // them: the grids hold them until a step writes over them, and the step
-    // keeps them here first (keep()). Undo and redo bring the grids back to
-    // exactly what they held at a step, so whenever this reading is the
-    // window's again, a cell it did not keep holds what it read.
+    // them: the grids hold them until a step writes over them, and a journal
+    // of each addend keeps them first, as the history's journals keep what a
+    // step wrote over. Undo and redo bring the grids back to exactly what
+    // they held at a step, so whenever this reading is the window's again, a
+    // cell its journals did not keep holds what it read.
     class Reading
     {
     public:
@@ -46,7 +48,7 @@ public:
 
         [[nodiscard]] const std::vector<QRect> &written() const { return written_; }
         // Before `area` of an addend (0 or 1) is written over.
-        void keep(int addend, QRect area, const CellStore &now);
+        void aboutToWrite(int addend, QRect area, const CellStore &now);
         // Sets marks[i] to 1 where the addend's cell (column, top + i) no
         // longer reads as the number that was read ("05" for "5" still does).
         void markChanged(int addend, int column, int top, int rows, const CellStore &now, std::uint8_t *marks) const;
@@ -54,15 +56,9 @@ public:
         [[nodiscard]] std::size_t bytes() const;
 
     private:
-        struct Kept
-        {
-            CellStore cells;
-            // Which cells are kept, column by column, MaxCount rows each.
-            std::vector<std::uint8_t> which;
-            [[nodiscard]] const std::uint8_t *column(int column) const;
-        };
         std::vector<QRect> written_;
-        std::array<Kept, 2> kept_;
+        // Each addend's cells as read, for those written over since.
+        std::array<CellJournal, 2> read_;
     };
 
     // First addend, second addend, sum.

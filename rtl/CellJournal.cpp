@@ -139,6 +139,17 @@ bool CellJournal::changes(const CellStore &store) const
     return false;
 }
 
+void CellJournal::markChanged(const CellStore &store, int column, int top, int rows, std::uint8_t *marks) const
+{
+    if (column < box_.left() || column > box_.right())
+        return;
+    const int from = std::max(top, box_.top());
+    const int to = std::min(top + rows - 1, box_.bottom());
+    for (int row = from; row <= to; ++row)
+        if (isKept(column, row) && !store.sameValue(column, row, saved_, column - room_.left(), row - room_.top()))
+            marks[row - top] = 1;
+}
+
 void CellJournal::exchange(CellStore &store)
 {
     if (box_.isEmpty())

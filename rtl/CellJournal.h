@@ -29,6 +29,10 @@ public:
     // Whether some kept cell holds another text in the store now; asked
     // before the journal is closed.
     [[nodiscard]] bool changes(const CellStore &store) const;
+    // Over `rows` cells of a column from `top`: sets marks[i] to 1 where the
+    // cell is kept and the store's no longer reads as the number kept ("05"
+    // for "5" still does); asked before the journal is closed.
+    void markChanged(const CellStore &store, int column, int top, int rows, std::uint8_t *marks) const;
     // Swaps each kept cell with the store's.
     void exchange(CellStore &store);
 

@@ -524,21 +524,21 @@ std::size_t CellStore::textCharacters(QRect area) const
     return characters;
 }
 
-bool CellStore::sameValue(int column, int row, const CellStore &other) const
+bool CellStore::sameValue(int column, int row, const CellStore &other, int otherColumn, int otherRow) const
 {
     const Code code = codeAt(column, row);
-    const Code theirs = other.codeAt(column, row);
+    const Code theirs = other.codeAt(otherColumn, otherRow);
     // Plain numbers and empty cells read the same exactly when they are the
     // same: a million of them are told apart without parsing anything.
     if (!holdsText(code) && !holdsText(theirs))
-        return number(column, row) == other.number(column, row) && (code == Empty) == (theirs == Empty);
-    if (holdsText(code) && holdsText(theirs) && sameText(textAt(column, row), other.textAt(column, row)))
+        return number(column, row) == other.number(otherColumn, otherRow) && (code == Empty) == (theirs == Empty);
+    if (holdsText(code) && holdsText(theirs) && sameText(textAt(column, row), other.textAt(otherColumn, otherRow)))
         return true;
-    const auto valueOf = [column, row](const CellStore &store, Code at) {
-        return holdsText(at) ? readInteger(store.textAt(column, row)) : store.number(column, row);
+    const auto valueOf = [](const CellStore &store, Code at, int atColumn, int atRow) {
+        return holdsText(at) ? readInteger(store.textAt(atColumn, atRow)) : store.number(atColumn, atRow);
     };
-    const auto value = valueOf(*this, code);
-    return value && value == valueOf(other, theirs);
+    const auto value = valueOf(*this, code, column, row);
+    return value && value == valueOf(other, theirs, otherColumn, otherRow);
 }
 
 void CellStore::unmarkEmpty(int column, int top, int rows, std::uint8_t *marks) const

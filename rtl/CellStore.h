@@ -89,9 +89,10 @@ public:
     {
         return sameRun(column, row, other, column, row, 1);
     }
-    // Whether the cell reads as the same number as the same cell of `other`
-    // (StrToInt's reading: "05" and "5" alike), or holds the same text.
-    [[nodiscard]] bool sameValue(int column, int row, const CellStore &other) const;
+    // Whether the cell reads as the same number as the cell (otherColumn,
+    // otherRow) of `other` (StrToInt's reading: "05" and "5" alike), or holds
+    // the same text.
+    [[nodiscard]] bool sameValue(int column, int row, const CellStore &other, int otherColumn, int otherRow) const;
     // Over `rows` cells of a column from `top`, a million at a time: sets
     // marks[i] to 0 where the cell is empty.
     void unmarkEmpty(int column, int top, int rows, std::uint8_t *marks) const;

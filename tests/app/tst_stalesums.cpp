@@ -1,5 +1,6 @@
 #include "app/StaleSums.h"
 #include "app/Unit1.h"
+#include "app/WindowHistory.h"
 #include "support/ApplicationTestMain.h"
 #include "support/FileDialogAnswerer.h"
 #include "support/FormDriver.h"
@@ -61,6 +62,8 @@ private slots:
     void aSumIsStaleOnlyWhenItsAddendReadsAsAnotherNumber();
     void aRefusedCalculationLeavesTheSumsAfterTheRefusedCellStale();
     void undoAndRedoBringBackTheMarks();
+    void aCellTypedAfterACalculationCostsTheHistoryAboutItsOwnSize_data();
+    void aCellTypedAfterACalculationCostsTheHistoryAboutItsOwnSize();
     void oldSumsShownAgainAreStale();
     void theTooltipSaysTheSumIsStale();
     void aScreenReaderHearsOfStaleSumsWhenTheSumGridGetsTheKeyboard();
@@ -273,6 +276,34 @@ void tst_StaleSums::undoAndRedoBringBackTheMarks()
     press(grid(1), redo);
     QCOMPARE(staleSums(), Cells());
     QCOMPARE(grid(3)->Cells(2, 1), QStringLiteral("6"));
+}
+
+// What the sums' reading keeps of the typed-over cell counts towards the
+// history's budget: wherever the cell lies, a few kilobytes with the step's own.
+void tst_StaleSums::aCellTypedAfterACalculationCostsTheHistoryAboutItsOwnSize_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QPoint>("cell");
+    QTest::newRow("the first of a row of 1000") << QStringLiteral("1000") << QStringLiteral("1") << QPoint(0, 0);
+    QTest::newRow("the last of a row of 1000") << QStringLiteral("1000") << QStringLiteral("1") << QPoint(999, 0);
+    QTest::newRow("the last of a column of 1000") << QStringLiteral("1") << QStringLiteral("1000") << QPoint(0, 999);
+}
+
+void tst_StaleSums::aCellTypedAfterACalculationCostsTheHistoryAboutItsOwnSize()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, rows);
+    QFETCH(QPoint, cell);
+    tick(true, false);
+    enterCounts(columns, rows);
+    calculateAnew();
+    const auto *history = form_->findChild<WindowHistory *>();
+    const std::size_t before = history->memoryUsed();
+    typeIntoCell(grid(1), cell.x(), cell.y(), QStringLiteral("12"));
+    QCOMPARE(staleSums(), Cells{cell});
+    const std::size_t step = history->memoryUsed() - before;
+    QVERIFY2(step < 4096, QByteArray::number(static_cast<qulonglong>(step)).constData());
 }
 
 // Cells hidden by a smaller Расчет and shown again by growing the grids hold

@@ -262,7 +262,7 @@ void tst_CellStore::aFilledTextIsKeptOnceForAllItsCells()
     store.fill(QRect(0, 0, size, size), text);
     QVERIFY2(store.bytes() <= aByteACell, QByteArray::number(store.bytes()).constData());
     QCOMPARE(store.text(size - 1, size - 1), text);
-    QVERIFY(store.sameValue(5, 5, store));
+    QVERIFY(store.sameValue(5, 5, store, 5, 5));
 
     CellStore pasted;
     pasted.paste({0, 0}, store.copy(QRect(0, 0, size, size)));
