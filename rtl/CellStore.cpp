@@ -292,6 +292,13 @@ void CellStore::paste(QPoint at, const CellBlock &block)
 void CellStore::copyRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows)
 {
     refuseNegative(column, top);
+    if (&other == this) {
+        // The run may overlap itself: it is read whole before it is written.
+        CellStore run;
+        run.copyRun(0, 0, other, otherColumn, otherTop, rows);
+        copyRun(column, top, run, 0, 0, rows);
+        return;
+    }
     const int given = other.coveredRows(otherColumn, otherTop, rows);
     // Clearing needs no room beyond what is covered, which alone can hold anything.
     if (given == 0)
@@ -386,6 +393,7 @@ bool CellStore::sameCellAt(int column, int row, const CellStore &other, int othe
 void CellStore::swapRun(int column, int top, CellStore &other, int otherColumn, int otherTop, int rows,
                         const std::uint8_t *only)
 {
+    Q_ASSERT_X(&other != this, "CellStore::swapRun", "a run is swapped with another store's");
     refuseNegative(column, top);
     refuseNegative(otherColumn, otherTop);
     if (rows <= 0)

@@ -115,15 +115,18 @@ public:
     // Runs of `rows` cells down a column, this store's from (column, top) and
     // `other`'s from (otherColumn, otherTop); a million cells at a time. A
     // cell `other` has never covered reads as empty. Where `only` is given,
-    // only the cells whose byte in it is not 0 take part.
+    // only the cells whose byte in it is not 0 take part. `other` may be this
+    // store, except for a swap.
     //
-    // Writes the run with `other`'s cells, empty ones included.
+    // Writes the run with `other`'s cells, empty ones included; where `other`
+    // is this store, each cell gets what the other run held before the copy,
+    // however the two overlap.
     // Throws std::out_of_range for a negative column or row.
     void copyRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows);
     // Whether each cell holds the same text as its fellow in `other`.
     [[nodiscard]] bool sameRun(int column, int top, const CellStore &other, int otherColumn, int otherTop, int rows,
                                const std::uint8_t *only = nullptr) const;
-    // Swaps the cells with their fellows in `other`.
+    // Swaps the cells with their fellows in `other`, another store.
     // Throws std::out_of_range for a negative column or row.
     void swapRun(int column, int top, CellStore &other, int otherColumn, int otherTop, int rows,
                  const std::uint8_t *only = nullptr);

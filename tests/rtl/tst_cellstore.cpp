@@ -31,6 +31,8 @@ private slots:
     void aCellIsTheSameAsAnotherStoresOnlyWithTheSameText();
     void aRunIsTheSameWhereItsTextsAre();
     void aSwapLeavesOutTheCellsItIsToldTo();
+    void aRunCopiedWithinTheStoreReadsAsItWasBefore_data();
+    void aRunCopiedWithinTheStoreReadsAsItWasBefore();
 };
 
 void tst_CellStore::cellNeverWrittenReadsEmpty()
@@ -373,6 +375,35 @@ void tst_CellStore::aSwapLeavesOutTheCellsItIsToldTo()
     one.swapRun(0, 0, other, 1, 0, 4, only.data());
     QCOMPARE(column(one, 0), QStringList({"x", "x", "x", "1073741824"}));
     QCOMPARE(column(other, 1), QStringList({"y", "y", "own", "y"}));
+}
+
+void tst_CellStore::aRunCopiedWithinTheStoreReadsAsItWasBefore_data()
+{
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QPoint>("from");
+    QTest::newRow("one row down, over itself") << QPoint(0, 1) << QPoint(0, 0);
+    QTest::newRow("one row up, over itself") << QPoint(0, 0) << QPoint(0, 1);
+    QTest::newRow("onto itself") << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("into another column") << QPoint(1, 2) << QPoint(0, 0);
+}
+
+// A run of texts, a shared text, a wide and a small number, copied onto a
+// run of the same store that may overlap it: each cell gets what the run
+// held before the copy began.
+void tst_CellStore::aRunCopiedWithinTheStoreReadsAsItWasBefore()
+{
+    QFETCH(QPoint, to);
+    QFETCH(QPoint, from);
+    const QStringList run{"own", "shared", "2147483647", "7"};
+    CellStore store;
+    store.setText(from.x(), from.y(), run[0]);
+    store.fill(QRect(from.x(), from.y() + 1, 1, 1), run[1]);
+    store.setText(from.x(), from.y() + 2, run[2]);
+    store.setText(from.x(), from.y() + 3, run[3]);
+
+    store.copyRun(to.x(), to.y(), store, from.x(), from.y(), 4);
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(store.text(to.x(), to.y() + row), run[row]);
 }
 
 QTEST_GUILESS_MAIN(tst_CellStore)
