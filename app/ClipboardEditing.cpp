@@ -37,14 +37,14 @@ CellBlock spreadSingle(CellBlock block, QRect selection)
 template <class View>
 CellBlock blockToPaste(View text, QRect selection)
 {
-    DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'),
+    BlockRead parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'),
                                                         MaxCount - selection.top(), MaxCount - selection.left());
     if (parsed.tooLarge)
         throw ClipboardTable::doesNotFit();
     // ASCII holds none of those forms: a million plain numbers are not looked at again.
     if constexpr (std::is_same_v<View, QStringView>) {
         if (DisplayedNumber::holdsDisplayedForms(text))
-            DisplayedNumber::keepIntegers(parsed.block);
+            DisplayedNumber::convertIntegers(parsed.block);
     }
     return spreadSingle(std::move(parsed.block), selection);
 }
@@ -55,7 +55,7 @@ CellBlock tableToPaste(const CellBlock &table, QRect selection)
     if (table.rows > MaxCount - selection.top() || table.columns > MaxCount - selection.left())
         throw ClipboardTable::doesNotFit();
     CellBlock block = table;
-    DisplayedNumber::keepIntegers(block);
+    DisplayedNumber::convertIntegers(block);
     return spreadSingle(std::move(block), selection);
 }
 
@@ -141,8 +141,8 @@ void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const Clipb
         // ASCII holds no NUL and no half of a character: nothing to check.
         block = blockToPaste(QLatin1StringView(offered.ascii), selection);
     } else {
-        checkStorable(offered.text);
-        block = blockToPaste(QStringView(offered.text), selection);
+        checkStorable(offered.utf16);
+        block = blockToPaste(QStringView(offered.utf16), selection);
     }
     // A text of nothing but a separator line holds no cell.
     if (block.columns == 0 || block.rows == 0)

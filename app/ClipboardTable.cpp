@@ -41,7 +41,7 @@ constexpr qsizetype MostExactDigits = 15;
 // " 7" or "1e3", which a spreadsheet's HTML import turns into another text).
 [[nodiscard]] bool readsAlikeAsHtml(const CellStore &cells, int column, int row)
 {
-    if (cells.isEmpty(column, row) || cells.number(column, row))
+    if (cells.isEmpty(column, row) || cells.plainNumber(column, row))
         return true;
     const QString text = cells.text(column, row);
     const DisplayedNumber::Reading reading = DisplayedNumber::read(text);
@@ -179,15 +179,15 @@ Pastable plainText(const QMimeData &data)
 
 // Whether a text holds few enough cells that their table in HTML, as
 // spreadsheets write one (up to about 80 bytes a cell), is read at once.
-bool fewCells(const Pastable &text)
+bool fewCells(const Pastable &offered)
 {
     constexpr qsizetype mostCells = LargestHtml / 80;
     const auto cellsIn = [](const auto &characters) {
         return std::count_if(characters.begin(), characters.end(), [](auto c) { return c == '\t' || c == '\n'; }) + 1;
     };
-    if (text.ascii.size() + text.text.size() > LargestHtml)
+    if (offered.ascii.size() + offered.utf16.size() > LargestHtml)
         return false;
-    return (text.ascii.isEmpty() ? cellsIn(text.text) : cellsIn(text.ascii)) <= mostCells;
+    return (offered.ascii.isEmpty() ? cellsIn(offered.utf16) : cellsIn(offered.ascii)) <= mostCells;
 }
 
 // Text in an encoding the clipboard names, such as UTF-16.
@@ -233,7 +233,7 @@ Pastable pastable(const QMimeData &data, Origin origin)
             return {{}, {}, std::move(table)};
         if (QString text = encodedText(data); !text.isEmpty())
             return {{}, text, {}};
-        return {{}, HtmlTable::text(html), {}};
+        return {{}, HtmlTable::shown(html), {}};
     }
     return {{}, encodedText(data), {}};
 }

@@ -38,23 +38,23 @@ private:
 // program makes at once: as `ascii` where the other program sent ASCII
 // without a NUL as UTF-8 ("text/plain;charset=utf-8", as spreadsheets and
 // browsers offer it), read as it lies rather than decoded into twice its
-// size; else as `text`, from UTF-8 or the platform's text. Beside a text of a
+// size; else as `utf16`, decoded from UTF-8 or the platform's text. Beside a text of a
 // few cells, the HTML offered with it, if any, as `table`: a browser's text
 // drops empty and merged cells and breaks lines inside a cell, and a
 // spreadsheet's shows a number rounded, where its table lays out and holds
 // them as they are. A large text goes without the HTML, which a spreadsheet
 // makes slowly and much larger; from the system clipboard, an HTML that does
 // not come within a second is not waited for. Without a text: the HTML table, text in
-// another encoding, or the text of the HTML, in that order. All empty when
+// another encoding, or what the HTML shows, in that order. All empty when
 // it holds nothing a grid can take. Each form is fetched once. Throws
 // Exception for HTML past 512 KiB, or unreadable, where only HTML is offered.
 struct Pastable
 {
     QByteArray ascii;
-    QString text;
+    QString utf16;
     std::optional<CellBlock> table;
 
-    [[nodiscard]] bool isEmpty() const { return ascii.isEmpty() && text.isEmpty() && !table; }
+    [[nodiscard]] bool isEmpty() const { return ascii.isEmpty() && utf16.isEmpty() && !table; }
 };
 enum class Origin
 {

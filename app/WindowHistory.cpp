@@ -76,7 +76,7 @@ WindowHistory::Travel WindowHistory::undo()
         return {};
     Step &step = steps_[--done_];
     exchange(step, step.change->before);
-    keepToBudget(done_);
+    trimToBudget(done_);
     emit undoRedoChanged();
     return {step.text, step.change};
 }
@@ -87,7 +87,7 @@ WindowHistory::Travel WindowHistory::redo()
         return {};
     Step &step = steps_[done_++];
     exchange(step, step.change->after);
-    keepToBudget(done_ - 1);
+    trimToBudget(done_ - 1);
     emit undoRedoChanged();
     return {step.text, step.change};
 }
@@ -125,11 +125,11 @@ void WindowHistory::push(const QString &name, std::shared_ptr<WindowChange> chan
     recount(step);
     steps_.push_back(std::move(step));
     ++done_;
-    keepToBudget(done_ - 1);
+    trimToBudget(done_ - 1);
     emit undoRedoChanged();
 }
 
-void WindowHistory::keepToBudget(std::size_t keep)
+void WindowHistory::trimToBudget(std::size_t keep)
 {
     while (used_ > budget_ && steps_.size() > 1) {
         if (done_ > 0 && keep > 0) {

@@ -101,7 +101,7 @@ private:
     void recount(Step &step);
     // Drops the oldest done steps, then the furthest undone ones, down to the
     // budget; never the step at `keep`.
-    void keepToBudget(std::size_t keep);
+    void trimToBudget(std::size_t keep);
 
     MatrixWindow window_;
     std::deque<Step> steps_;

@@ -192,7 +192,7 @@ QString CellStore::text(int column, int row) const
         return {};
     if (holdsText(codes_[cell]))
         return textAt(column, row);
-    return IntToStr(*number(column, row));
+    return IntToStr(*plainNumber(column, row));
 }
 
 void CellStore::setText(int column, int row, QStringView text)
@@ -539,11 +539,11 @@ bool CellStore::sameValue(int column, int row, const CellStore &other, int other
     // Plain numbers and empty cells read the same exactly when they are the
     // same: a million of them are told apart without parsing anything.
     if (!holdsText(code) && !holdsText(theirs))
-        return number(column, row) == other.number(otherColumn, otherRow) && (code == Empty) == (theirs == Empty);
+        return plainNumber(column, row) == other.plainNumber(otherColumn, otherRow) && (code == Empty) == (theirs == Empty);
     if (holdsText(code) && holdsText(theirs) && sameText(textAt(column, row), other.textAt(otherColumn, otherRow)))
         return true;
     const auto valueOf = [](const CellStore &store, Code at, int atColumn, int atRow) {
-        return holdsText(at) ? readInteger(store.textAt(atColumn, atRow)) : store.number(atColumn, atRow);
+        return holdsText(at) ? readInteger(store.textAt(atColumn, atRow)) : store.plainNumber(atColumn, atRow);
     };
     const auto value = valueOf(*this, code, column, row);
     return value && value == valueOf(other, theirs, otherColumn, otherRow);

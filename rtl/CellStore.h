@@ -63,9 +63,10 @@ public:
     // Throws std::out_of_range for a negative column or row.
     void fill(QRect area, const QString &text);
 
-    // The number a cell holds as such, if it does: its text is exactly how
-    // IntToStr writes that number.
-    [[nodiscard]] std::optional<std::int32_t> number(int column, int row) const
+    // The number a cell holds as a plain number, if it does: its text is
+    // exactly how IntToStr writes that number. A text that merely reads as
+    // one ("05", " 5") is no plain number; toInt() reads those.
+    [[nodiscard]] std::optional<std::int32_t> plainNumber(int column, int row) const
     {
         const std::size_t cell = indexOf(column, row);
         if (cell == npos)
@@ -101,7 +102,7 @@ public:
     // text it refuses; a number kept as such is not parsed again.
     [[nodiscard]] std::int32_t toInt(int column, int row) const
     {
-        if (const auto value = number(column, row))
+        if (const auto value = plainNumber(column, row))
             return *value;
         return parseText(column, row);
     }
@@ -296,4 +297,13 @@ struct CellBlock
     CellStore cells;
 
     [[nodiscard]] QRect area(QPoint at = {}) const { return {at.x(), at.y(), columns, rows}; }
+};
+
+// What a reader of delimited text or of an HTML table gives back.
+struct BlockRead
+{
+    // As wide as the longest row; the cells a shorter row lacks are empty.
+    CellBlock block;
+    // More rows or columns than the limits allow; nothing was read.
+    bool tooLarge = false;
 };

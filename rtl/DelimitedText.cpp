@@ -487,11 +487,11 @@ QSize guessShape(View text, const Format &format, int maxRows, int maxColumns)
 // large block is not moved about row by row. A text past the limits is found
 // out as soon as the walk gets there, before the rest is looked at.
 template <class View>
-Parsed parseView(View text, const Format &format, int maxRows, int maxColumns)
+BlockRead parseView(View text, const Format &format, int maxRows, int maxColumns)
 {
     if (maxRows <= 0 || maxColumns <= 0)
         return {{}, text.size() > format.start};
-    Parsed parsed;
+    BlockRead parsed;
     CellStore &cells = parsed.block.cells;
     int rows = 0;
     int columns = 0;
@@ -531,22 +531,22 @@ Format detect(QLatin1StringView text, QChar preferred)
     return detectIn(text, preferred);
 }
 
-Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns)
+BlockRead parse(QStringView text, QChar separator, int maxRows, int maxColumns)
 {
     return parseView(text, Format{separator, false, text.startsWith(ByteOrderMark) ? 1 : 0}, maxRows, maxColumns);
 }
 
-Parsed parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns)
+BlockRead parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns)
 {
     return parseView(text, Format{separator, false, 0}, maxRows, maxColumns);
 }
 
-Parsed parse(QStringView text, const Format &format, int maxRows, int maxColumns)
+BlockRead parse(QStringView text, const Format &format, int maxRows, int maxColumns)
 {
     return parseView(text, format, maxRows, maxColumns);
 }
 
-Parsed parse(QLatin1StringView text, const Format &format, int maxRows, int maxColumns)
+BlockRead parse(QLatin1StringView text, const Format &format, int maxRows, int maxColumns)
 {
     return parseView(text, format, maxRows, maxColumns);
 }
@@ -565,7 +565,7 @@ QByteArray write(const CellStore &cells, QRect area, char separator, std::string
         for (int column = area.left(); column <= area.right(); ++column) {
             if (column > area.left())
                 text += separator;
-            if (const auto number = cells.number(column, row)) {
+            if (const auto number = cells.plainNumber(column, row)) {
                 std::array<char, 16> digits{};
                 const auto written = std::to_chars(digits.begin(), digits.end(), *number);
                 text.append(digits.data(), written.ptr - digits.data());

@@ -41,23 +41,15 @@ struct Format
 [[nodiscard]] Format detect(QStringView text, QChar preferred);
 [[nodiscard]] Format detect(QLatin1StringView text, QChar preferred);
 
-struct Parsed
-{
-    // As wide as the longest row; the cells a shorter row lacks are empty.
-    CellBlock block;
-    // More rows or columns than the limits allow; nothing was read.
-    bool tooLarge = false;
-};
-
 // Reads every row; a byte-order mark at the start and the line end after the
 // last row are dropped. A text past the limits is found out before any cell
 // is kept, so a huge text costs no more than one look at the part that fits.
-[[nodiscard]] Parsed parse(QStringView text, QChar separator, int maxRows, int maxColumns);
+[[nodiscard]] BlockRead parse(QStringView text, QChar separator, int maxRows, int maxColumns);
 // The same for a text of Latin-1 characters, such as an ASCII file's bytes.
-[[nodiscard]] Parsed parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns);
+[[nodiscard]] BlockRead parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns);
 // The same in a format detect() found, from its start on.
-[[nodiscard]] Parsed parse(QStringView text, const Format &format, int maxRows, int maxColumns);
-[[nodiscard]] Parsed parse(QLatin1StringView text, const Format &format, int maxRows, int maxColumns);
+[[nodiscard]] BlockRead parse(QStringView text, const Format &format, int maxRows, int maxColumns);
+[[nodiscard]] BlockRead parse(QLatin1StringView text, const Format &format, int maxRows, int maxColumns);
 
 // Whether the bytes are ASCII without a NUL: a text that is read as it lies,
 // as Latin-1, rather than decoded from UTF-8 into twice its size.

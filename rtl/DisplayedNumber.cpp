@@ -171,11 +171,11 @@ bool holdsDisplayedForms(QStringView text)
            });
 }
 
-void keepIntegers(CellBlock &block)
+void convertIntegers(CellBlock &block)
 {
     for (int column = 0; column < block.columns; ++column) {
         for (int row = 0; row < block.rows; ++row) {
-            if (block.cells.number(column, row) || block.cells.isEmpty(column, row))
+            if (block.cells.plainNumber(column, row) || block.cells.isEmpty(column, row))
                 continue;
             if (const auto value = read(block.cells.text(column, row)).integer)
                 block.cells.setNumber(column, row, *value);

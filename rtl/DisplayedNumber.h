@@ -49,6 +49,6 @@ struct Reading
 
 // The block's texts that read as integers a cell keeps become those numbers;
 // any other text stays as it came.
-void keepIntegers(CellBlock &block);
+void convertIntegers(CellBlock &block);
 
 } // namespace DisplayedNumber

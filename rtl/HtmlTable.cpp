@@ -337,21 +337,21 @@ Document parse(QByteArrayView utf8)
 
 } // namespace
 
-QString text(QByteArrayView utf8)
+QString shown(QByteArrayView utf8)
 {
     const Document document = parse(utf8);
     const xmlNode *root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     return root == nullptr ? QString() : textOf(root);
 }
 
-std::optional<DelimitedText::Parsed> read(QByteArrayView utf8, int maxRows, int maxColumns)
+std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns)
 {
     const Document document = parse(utf8);
     const xmlNode *table = document ? firstTable(xmlDocGetRootElement(document.get())) : nullptr;
     if (table == nullptr)
         return std::nullopt;
 
-    DelimitedText::Parsed parsed;
+    BlockRead parsed;
     const Rows laid = rowsOf(table);
     const std::vector<const xmlNode *> &rows = laid.rows;
     if (rows.size() > static_cast<std::size_t>(maxRows)) {

@@ -21,9 +21,9 @@ namespace HtmlTable {
 // clamped before a cell is placed, and a table past the limits is refused
 // (`tooLarge`) as soon as that shows, before its cells are read.
 // Throws Exception for elements nested too deep to read.
-[[nodiscard]] std::optional<DelimitedText::Parsed> read(QByteArrayView utf8, int maxRows, int maxColumns);
+[[nodiscard]] std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns);
 
-// The text a page shows, read as read() reads a cell.
-[[nodiscard]] QString text(QByteArrayView utf8);
+// What a page shows, read as read() reads a cell.
+[[nodiscard]] QString shown(QByteArrayView utf8);
 
 } // namespace HtmlTable

@@ -84,7 +84,7 @@ CellBlock read(const QString &path, int maxRows, int maxColumns)
 
 CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int maxColumns)
 {
-    DelimitedText::Parsed parsed;
+    BlockRead parsed;
     // A file of numbers is ASCII, which is read as it lies; only other text is
     // decoded, into twice its size.
     if (DelimitedText::isPlainAscii(bytes)) {
@@ -98,7 +98,7 @@ CellBlock decode(const QString &path, const QByteArray &bytes, int maxRows, int 
         parsed = DelimitedText::parse(text, DelimitedText::detect(text, separatorFor(path)), maxRows, maxColumns);
         // As a paste reads them: "−5" and "1 234" are the numbers they show.
         if (!parsed.tooLarge && DisplayedNumber::holdsDisplayedForms(text))
-            DisplayedNumber::keepIntegers(parsed.block);
+            DisplayedNumber::convertIntegers(parsed.block);
     }
     if (parsed.tooLarge)
         throw Exception(QStringLiteral("В файле «%1» больше %2 строк или %3 столбцов")

@@ -36,7 +36,7 @@ bool sameCells(const CellStore &cells, const CellBlock &block)
 
 void readsWithinItsLimits(const QString &text)
 {
-    const DelimitedText::Parsed parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), Limit, Limit);
+    const BlockRead parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), Limit, Limit);
     const CellBlock &block = parsed.block;
     if (block.rows > Limit || block.columns > Limit || (block.rows > 0) != (block.columns > 0))
         std::abort();
@@ -47,7 +47,7 @@ void readsWithinItsLimits(const QString &text)
     const QByteArray latin1 = text.toLatin1();
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; })) {
         const QLatin1StringView bytes(latin1);
-        const DelimitedText::Parsed same = DelimitedText::parse(bytes, DelimitedText::detect(bytes, u'\t'), Limit, Limit);
+        const BlockRead same = DelimitedText::parse(bytes, DelimitedText::detect(bytes, u'\t'), Limit, Limit);
         if (same.tooLarge != parsed.tooLarge || same.block.columns != block.columns || same.block.rows != block.rows
             || !sameCells(same.block.cells, block))
             std::abort();

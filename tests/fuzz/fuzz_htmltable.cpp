@@ -24,7 +24,7 @@ void readsAsTheSameCells(const CellBlock &block)
 {
     const QByteArray written = DelimitedText::write(block.cells, block.area(), '\t', "\n");
     const QString text = QString::fromUtf8(written);
-    const DelimitedText::Parsed again = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), Limit, Limit);
+    const BlockRead again = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), Limit, Limit);
     // Empty rows at the end are no line of the text.
     if (again.tooLarge || again.block.columns > block.columns || again.block.rows > block.rows)
         std::abort();
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (!parsed->tooLarge)
                 readsAsTheSameCells(block);
         }
-        if (holdsParserCharacter(HtmlTable::text(html)))
+        if (holdsParserCharacter(HtmlTable::shown(html)))
             std::abort();
     } catch (const Exception &refusal) {
         if (refusal.Message().isEmpty())

@@ -106,7 +106,7 @@ void tst_CellStore::everyTextReadsBackAsWrittenAndConvertsAsStrToInt()
     store.setText(1, 2, text);
     QCOMPARE(store.text(1, 2), text);
     // A number kept as such reads back the same when written as a number.
-    if (const auto plain = store.number(1, 2)) {
+    if (const auto plain = store.plainNumber(1, 2)) {
         store.setNumbers(1, 3, std::vector<std::int32_t>{*plain});
         QCOMPARE(store.text(1, 3), text);
     }
@@ -246,7 +246,7 @@ void tst_CellStore::smallNumbersTakeOneByteAndWideOnesOnlyTheirColumn()
     store.setNumber(7, 10, 152);
     QVERIFY(store.bytes() <= cells + size * sizeof(std::int32_t) + overhead);
     QCOMPARE(store.text(7, 9), QStringLiteral("2147483647"));
-    QCOMPARE(store.number(7, 10), 152);
+    QCOMPARE(store.plainNumber(7, 10), 152);
     QCOMPARE(store.text(7, 11), QStringLiteral("%1").arg((7 + 11) % 19));
     const CellBlock copied = store.copy(QRect(6, 8, 3, 4));
     QCOMPARE(copied.cells.text(1, 1), QStringLiteral("2147483647"));
@@ -276,7 +276,7 @@ void tst_CellStore::aFilledTextIsKeptOnceForAllItsCells()
     store.setText(0, 0, QStringLiteral("z"));
     QCOMPARE(store.text(0, 0), QStringLiteral("z"));
     QCOMPARE(store.text(1, 1), QStringLiteral("y"));
-    QCOMPARE(store.number(1, 2), 7);
+    QCOMPARE(store.plainNumber(1, 2), 7);
     QCOMPARE(store.text(2, 2), QStringLiteral("y"));
     for (const QPoint cell : {QPoint(1, 0), QPoint(1, 3), QPoint(2, size - 1), QPoint(3, 1), QPoint(0, 1)})
         QCOMPARE(store.text(cell.x(), cell.y()), text);

@@ -57,7 +57,7 @@ void tst_DelimitedText::readsWhatSpreadsheetsWrite()
     QFETCH(QString, text);
     QFETCH(QString, separator);
     QFETCH(Rows, rows);
-    const DelimitedText::Parsed parsed = DelimitedText::parse(text, separator.front(), 1000, 1000);
+    const BlockRead parsed = DelimitedText::parse(text, separator.front(), 1000, 1000);
     QCOMPARE(rowsOf(parsed.block), rows);
     QVERIFY(!parsed.tooLarge);
 }
@@ -91,14 +91,14 @@ void tst_DelimitedText::keepsExactlyThePlainNumbersAsNumbers()
     QFETCH(QString, field);
     QFETCH(bool, number);
     const QString text = field + QStringLiteral(",x\n") + field;
-    std::vector<DelimitedText::Parsed> parsed{DelimitedText::parse(text, u',', 10, 10)};
+    std::vector<BlockRead> parsed{DelimitedText::parse(text, u',', 10, 10)};
     const QByteArray latin1 = text.toLatin1();
     if (QString::fromLatin1(latin1) == text)
         parsed.push_back(DelimitedText::parse(QLatin1StringView(latin1), u',', 10, 10));
-    for (const DelimitedText::Parsed &p : parsed) {
+    for (const BlockRead &p : parsed) {
         QCOMPARE(rowsOf(p.block), (Rows{{field, "x"}, {field, ""}}));
-        QCOMPARE(p.block.cells.number(0, 0).has_value(), number);
-        QCOMPARE(p.block.cells.number(0, 1).has_value(), number);
+        QCOMPARE(p.block.cells.plainNumber(0, 0).has_value(), number);
+        QCOMPARE(p.block.cells.plainNumber(0, 1).has_value(), number);
     }
 }
 
@@ -258,7 +258,7 @@ void tst_DelimitedText::stopsAtTheFirstRowOrColumnPastTheLimits()
 {
     QFETCH(QString, text);
     QFETCH(bool, tooLarge);
-    const DelimitedText::Parsed parsed = DelimitedText::parse(text, u',', 2, 2);
+    const BlockRead parsed = DelimitedText::parse(text, u',', 2, 2);
     QCOMPARE(parsed.tooLarge, tooLarge);
     QVERIFY(parsed.block.rows <= 2 && parsed.block.columns <= 2);
 }

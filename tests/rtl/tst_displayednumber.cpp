@@ -87,8 +87,8 @@ void tst_DisplayedNumber::keepsOnlyIntegersAsNumbers()
         block.cells.setText(column, 0, texts[column]);
     QVERIFY(DisplayedNumber::holdsDisplayedForms(texts.join(u'\t')));
     QVERIFY(!DisplayedNumber::holdsDisplayedForms(QStringLiteral("1,5\t007\tпять")));
-    DisplayedNumber::keepIntegers(block);
-    QCOMPARE(block.cells.number(0, 0), std::optional<std::int32_t>(-5));
+    DisplayedNumber::convertIntegers(block);
+    QCOMPARE(block.cells.plainNumber(0, 0), std::optional<std::int32_t>(-5));
     QCOMPARE(block.cells.text(1, 0), QStringLiteral("1,5"));
     QCOMPARE(block.cells.text(2, 0), QStringLiteral("007"));
     QVERIFY(block.cells.isEmpty(3, 0));

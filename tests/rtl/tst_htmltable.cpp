@@ -117,7 +117,7 @@ void tst_HtmlTable::refusesNestingTooDeepToRead()
 {
     const QByteArray html = QByteArray("<table><tr><td>").repeated(10000) + "x";
     QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::read(html, 1000, 1000));
-    QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::text(QByteArray("<div>").repeated(100000)));
+    QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::shown(QByteArray("<div>").repeated(100000)));
     QVERIFY(HtmlTable::read(QByteArray("<div>").repeated(150) + "<table><tr><td>1</td></tr></table>", 1000, 1000));
 }
 
@@ -131,7 +131,7 @@ void tst_HtmlTable::refusesANulRatherThanReadLess()
 void tst_HtmlTable::pageWithoutATableHasNone()
 {
     QVERIFY(!HtmlTable::read("<p><b>42</b></p>", 1000, 1000));
-    QCOMPARE(HtmlTable::text("<p><b>42</b></p><p>x &amp; y</p>"), QStringLiteral("42\nx & y"));
+    QCOMPARE(HtmlTable::shown("<p><b>42</b></p><p>x &amp; y</p>"), QStringLiteral("42\nx & y"));
 }
 
 QTEST_GUILESS_MAIN(tst_HtmlTable)
