@@ -35,21 +35,21 @@ struct Format
 // number of fields; `preferred` wins a tie (a .csv's comma, a .tsv's tab).
 // Unless a comma is preferred, it parts no line that holds only numbers as
 // spreadsheets show them ("1,5", "−2", "1 234,5"), and parts nothing unless
-// it parts every line alike: a decimal comma never splits a number. A text
+// it parts every line alike: a decimal comma never splits a number. An input
 // with none of them whose every line holds two or more numbers apart by
-// spaces is spaced; any other text with spaces stays one cell a line.
-[[nodiscard]] Format detect(QStringView text, QChar preferred);
-[[nodiscard]] Format detect(QLatin1StringView text, QChar preferred);
+// spaces is spaced; any other input with spaces stays one cell a line.
+[[nodiscard]] Format detect(QStringView input, QChar preferred);
+[[nodiscard]] Format detect(QLatin1StringView input, QChar preferred);
 
 // Reads every row; a byte-order mark at the start and the line end after the
-// last row are dropped. A text past the limits is found out before any cell
-// is kept, so a huge text costs no more than one look at the part that fits.
-[[nodiscard]] BlockRead parse(QStringView text, QChar separator, int maxRows, int maxColumns);
-// The same for a text of Latin-1 characters, such as an ASCII file's bytes.
-[[nodiscard]] BlockRead parse(QLatin1StringView text, QChar separator, int maxRows, int maxColumns);
+// last row are dropped. An input past the limits is found out before any cell
+// is kept, so a huge input costs no more than one look at the part that fits.
+[[nodiscard]] BlockRead parse(QStringView input, QChar separator, int maxRows, int maxColumns);
+// The same for an input of Latin-1 characters, such as an ASCII file's bytes.
+[[nodiscard]] BlockRead parse(QLatin1StringView input, QChar separator, int maxRows, int maxColumns);
 // The same in a format detect() found, from its start on.
-[[nodiscard]] BlockRead parse(QStringView text, const Format &format, int maxRows, int maxColumns);
-[[nodiscard]] BlockRead parse(QLatin1StringView text, const Format &format, int maxRows, int maxColumns);
+[[nodiscard]] BlockRead parse(QStringView input, const Format &format, int maxRows, int maxColumns);
+[[nodiscard]] BlockRead parse(QLatin1StringView input, const Format &format, int maxRows, int maxColumns);
 
 // Whether the bytes are ASCII without a NUL: a text that is read as it lies,
 // as Latin-1, rather than decoded from UTF-8 into twice its size.
@@ -57,7 +57,7 @@ struct Format
 
 // The cells of `area` as UTF-8, every row ending in `lineEnd`. A field holding
 // any of the separators (tab, comma, semicolon), a quote or a line break is
-// quoted, so the text reads back the same whichever separator a reader takes
+// quoted, so what is written reads back the same whichever separator a reader takes
 // it for; so is one that detect() could take for something else: a first
 // field "sep=...", and a field holding a space in a single column.
 // Throws Exception, before writing anything, for cells holding more than

@@ -200,52 +200,52 @@ private:
 
 [[nodiscard]] QString textOf(const xmlNode *cell)
 {
-    CellText shown;
+    CellText inCell;
     const xmlNode *node = cell->children;
     while (node != nullptr) {
         bool into = true;
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            shown.add(reinterpret_cast<const char *>(node->content));
+            inCell.add(reinterpret_cast<const char *>(node->content));
         } else if (isElement(node, "br")) {
-            shown.breakLine();
+            inCell.breakLine();
         } else if (isAny(node, {"script", "style", "template"}) || node->type != XML_ELEMENT_NODE) {
             into = false;
         } else if (isBlock(node)) {
-            shown.endLine();
+            inCell.endLine();
         }
         // Leaving a block, a line break after it.
         const xmlNode *after = next(node, cell, into);
         for (const xmlNode *up = node; up != cell && (after == nullptr || up != after->parent); up = up->parent) {
             if (isBlock(up))
-                shown.endLine();
+                inCell.endLine();
             else if (isAny(up, {"td", "th"}))
-                shown.space();
+                inCell.space();
             if (after != nullptr && up->next == after)
                 break;
         }
         node = after;
     }
-    return shown.text();
+    return inCell.text();
 }
 
 // What a cell holds: the text it shows, unless a spreadsheet says it holds
-// another number than the one shown (2.5 shown rounded as 3): then that
+// another number than the one displayed (2.5 displayed rounded as 3): then that
 // number, as the spreadsheet wrote it, so that no rounded value passes for
 // the true one.
 [[nodiscard]] QString valueOf(const xmlNode *cell)
 {
-    QString shown = textOf(cell);
+    QString displayed = textOf(cell);
     QString value = trueValue(cell);
     if (value.isEmpty())
-        return shown;
-    const DisplayedNumber::Reading seen = DisplayedNumber::read(shown);
+        return displayed;
+    const DisplayedNumber::Reading seen = DisplayedNumber::read(displayed);
     const DisplayedNumber::Reading held = DisplayedNumber::read(value);
     if (seen.kind == DisplayedNumber::Kind::None || held.kind == DisplayedNumber::Kind::None)
-        return shown;
+        return displayed;
     if (seen.canonical.toDouble() != held.canonical.toDouble())
         return value;
-    // "3,0" shown for 3: the integer it is.
-    return held.integer ? held.canonical : shown;
+    // "3,0" displayed for 3: the integer it is.
+    return held.integer ? held.canonical : displayed;
 }
 
 // Which places of the table are taken, row by row, as cells are placed.
