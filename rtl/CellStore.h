@@ -176,11 +176,6 @@ private:
     template <class View>
     void write(int column, int row, View text);
 
-    // Throws std::out_of_range for a negative column or row.
-    static void refuseNegative(int column, int row);
-    // The same characters; the same shared text is told at once, whatever its length.
-    [[nodiscard]] static bool sameText(const QString &one, const QString &other);
-
     static constexpr std::size_t npos = ~std::size_t{0};
 
     // Where the cell lives, or npos when it lies outside the area covered.
