@@ -768,7 +768,10 @@ void tst_MatrixEditing::savingOverAFileAsksFirstWhateverIsTyped()
             return;
         if (++dialogsSeen == 1) {
             dialog->setDirectory(folder.path());
-            dialog->selectFile(QStringLiteral("m"));
+            // Typed once the dialog has the keyboard, as a user does: a
+            // selected file would lose to the name field then.
+            QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("m"));
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         } else {
             // Back in the dialog after the question: give up.
@@ -1471,9 +1474,10 @@ void tst_MatrixEditing::theKeyboardComesBackAfterAFileDialog()
         if (dialog == nullptr || !dialog->isVisible())
             return;
         answering.stop();
-        dialog->selectFile(path);
-        // Once the dialog has the keyboard, as when a user types into it.
+        // Typed once the dialog has the keyboard, as a user does: a selected
+        // file would lose to the name field then.
         dialogHadTheKeyboard = QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; });
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QDir::toNativeSeparators(path));
         if (listOpen) {
             // The list shows, and the window manager hands the window back meanwhile.
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->completer()->popup()->show();
