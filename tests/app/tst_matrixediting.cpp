@@ -767,12 +767,16 @@ void tst_MatrixEditing::savingOverAFileAsksFirstWhateverIsTyped()
         if (dialog == nullptr || !dialog->isVisible())
             return;
         if (++dialogsSeen == 1) {
-            dialog->setDirectory(folder.path());
             // Typed once the dialog has the keyboard, as a user does: a
-            // selected file would lose to the name field then.
+            // selected file would lose to the name field then. The name
+            // without its extension, in the folder of the file. The wait
+            // turns the event loop: no second look meanwhile.
+            answer.stop();
             QVERIFY(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("m"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(QDir::toNativeSeparators(folder.filePath(QStringLiteral("m"))));
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            answer.start(5);
         } else {
             // Back in the dialog after the question: give up.
             dialog->reject();
