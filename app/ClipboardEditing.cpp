@@ -37,8 +37,8 @@ CellBlock spreadSingle(CellBlock block, QRect selection)
 template <class View>
 CellBlock blockToPaste(View text, QRect selection)
 {
-    BlockRead parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'),
-                                                        MaxCount - selection.top(), MaxCount - selection.left());
+    BlockRead parsed = DelimitedText::parse(text, DelimitedText::detect(text, u'\t'), MaxCount - selection.top(),
+                                            MaxCount - selection.left());
     if (parsed.tooLarge)
         throw ClipboardTable::doesNotFit();
     // ASCII holds none of those forms: a million plain numbers are not looked at again.

@@ -539,7 +539,8 @@ bool CellStore::sameValue(int column, int row, const CellStore &other, int other
     // Plain numbers and empty cells read the same exactly when they are the
     // same: a million of them are told apart without parsing anything.
     if (!holdsText(code) && !holdsText(theirs))
-        return plainNumber(column, row) == other.plainNumber(otherColumn, otherRow) && (code == Empty) == (theirs == Empty);
+        return plainNumber(column, row) == other.plainNumber(otherColumn, otherRow)
+               && (code == Empty) == (theirs == Empty);
     if (holdsText(code) && holdsText(theirs) && sameText(textAt(column, row), other.textAt(otherColumn, otherRow)))
         return true;
     const auto valueOf = [](const CellStore &store, Code at, int atColumn, int atRow) {

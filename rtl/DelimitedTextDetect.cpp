@@ -136,7 +136,10 @@ template <class View>
             if (!fieldStart)
                 return true;
             // As readQuoted() reads it: to the closing quote, doubled ones inside.
-            for (++i; i < input.size() && !(QChar(input[i]) == Quote && !(i + 1 < input.size() && QChar(input[i + 1]) == Quote)); ++i)
+            const auto closes = [&input](qsizetype at) {
+                return QChar(input[at]) == Quote && !(at + 1 < input.size() && QChar(input[at + 1]) == Quote);
+            };
+            for (++i; i < input.size() && !closes(i); ++i)
                 i += QChar(input[i]) == Quote ? 1 : 0;
         }
         fieldStart = false;

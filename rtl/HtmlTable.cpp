@@ -229,7 +229,7 @@ private:
 }
 
 // What a cell holds: the text it shows, unless a spreadsheet says it holds
-// another number than the one displayed (2.5 displayed rounded as 3): then that
+// another number than the one shown (2.5 shown rounded as 3): then that
 // number, as the spreadsheet wrote it, so that no rounded value passes for
 // the true one.
 [[nodiscard]] QString valueOf(const xmlNode *cell)
@@ -244,7 +244,7 @@ private:
         return displayed;
     if (seen.canonical.toDouble() != held.canonical.toDouble())
         return value;
-    // "3,0" displayed for 3: the integer it is.
+    // "3,0" shown for 3: the integer it is.
     return held.integer ? held.canonical : displayed;
 }
 
