@@ -4,9 +4,11 @@
 // - whatever bytes Open reads give a matrix or a refusal that names the file;
 // - any cells (no NUL, which no cell takes), saved as Save writes a .csv, .tsv
 //   or .txt and opened as Open reads it, come back the same, each text that is
-//   not a plain number character for character.
+//   not a plain number character for character, except that a text showing an
+//   integer as spreadsheets show one ("−5", "1 234") opens as that integer.
 
 #include "rtl/DelimitedText.h"
+#include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
 #include "rtl/MatrixFile.h"
 
@@ -31,6 +33,23 @@ bool sameCells(const CellStore &cells, const CellBlock &block)
         for (int row = 0; row < block.rows; ++row)
             if (cells.text(column, row) != block.cells.text(column, row))
                 return false;
+    return true;
+}
+
+// Each cell of the block's area opened again as it was saved: the same text,
+// or the integer its text shows.
+bool openedAsSaved(const CellStore &opened, const CellBlock &saved)
+{
+    for (int column = 0; column < saved.columns; ++column) {
+        for (int row = 0; row < saved.rows; ++row) {
+            const QString text = saved.cells.text(column, row);
+            if (opened.text(column, row) == text)
+                continue;
+            const auto shown = DisplayedNumber::read(text).integer;
+            if (!shown || opened.plainNumber(column, row) != shown)
+                return false;
+        }
+    }
     return true;
 }
 
@@ -96,7 +115,7 @@ void savedCellsOpenTheSame(const CellBlock &block)
             const bool nothing = again.rows == 0 && block.rows == 1 && block.columns == 1
                                  && block.cells.text(0, 0).isEmpty();
             if (!nothing
-                && (again.columns != block.columns || again.rows != block.rows || !sameCells(again.cells, block)))
+                && (again.columns != block.columns || again.rows != block.rows || !openedAsSaved(again.cells, block)))
                 std::abort();
         } catch (...) {
             std::abort();
