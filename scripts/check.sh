@@ -89,7 +89,7 @@ deb="$(echo build/matrix-sum_*_amd64.deb)"
 diff <(printf 'usr/%s\n' "${installed[@]}") <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort)
 depends="$(dpkg-deb -f "$deb" Depends)"
 # The font and Qt's translations by hand, the libraries as dpkg-shlibdeps found them.
-for needed in fonts-liberation2 qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6 libxml2 libc6; do
+for needed in fonts-liberation2 qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6 libxml2 libzip4 libc6; do
     tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qx "$needed" \
         || { echo "$deb does not depend on $needed: $depends"; exit 1; }
 done
