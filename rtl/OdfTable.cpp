@@ -93,6 +93,15 @@ public:
     }
     [[nodiscard]] SheetRefusal failure() const { return failure_; }
 
+    // The parser's errors, which it does not always end a read with: a file
+    // cut short or nested too deep may read as if it ended there.
+    static void parserError(void *stream, xmlErrorPtr error)
+    {
+        if (error != nullptr && error->level >= XML_ERR_ERROR)
+            static_cast<EntryStream *>(stream)->malformed_ = true;
+    }
+    [[nodiscard]] bool isMalformed() const { return malformed_; }
+
 private:
     int readChunk(char *buffer, int size);
 
@@ -103,6 +112,7 @@ private:
     zip_file_t *file_ = nullptr;
     std::int64_t inflated_ = 0;
     SheetRefusal failure_ = SheetRefusal::None;
+    bool malformed_ = false;
 };
 
 SheetRefusal EntryStream::open(const char *name)
@@ -153,18 +163,15 @@ struct FreeReader
 };
 using Reader = std::unique_ptr<xmlTextReader, FreeReader>;
 
-void ignoreError(void *, xmlErrorPtr) {}
-
 // libxml2's streaming reader over the file: no entities stood in, no
 // document type loaded, nothing fetched; the parser's own limits on depth and
 // on the length of a text stay on. Null where it cannot start.
 [[nodiscard]] Reader readerOf(EntryStream &stream)
 {
     xmlInitParser();
-    Reader reader(xmlReaderForIO(EntryStream::read, nullptr, &stream, nullptr, nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    Reader reader(xmlReaderForIO(EntryStream::read, nullptr, &stream, nullptr, nullptr, XML_PARSE_NONET));
     if (reader)
-        xmlTextReaderSetStructuredErrorHandler(reader.get(), ignoreError, nullptr);
+        xmlTextReaderSetStructuredErrorHandler(reader.get(), EntryStream::parserError, &stream);
     return reader;
 }
 
@@ -607,7 +614,10 @@ std::optional<std::int64_t> SettingsReader::numberIn()
     if (stream.open("settings.xml") != SheetRefusal::None)
         return std::nullopt;
     const Reader reader = readerOf(stream);
-    return reader ? SettingsReader(reader.get()).corner() : std::nullopt;
+    if (!reader)
+        return std::nullopt;
+    const std::optional<Corner> corner = SettingsReader(reader.get()).corner();
+    return stream.isMalformed() || stream.failure() != SheetRefusal::None ? std::nullopt : corner;
 }
 
 // The walk over content.xml down to its first table, and through it row by
@@ -1006,7 +1016,7 @@ SheetBlock read(QByteArrayView package, const SheetLimits &limits, SheetProgress
     if (reader)
         result = TableReader(reader.get(), limits, corner).read();
     // The stream's own refusal is why the parser stopped.
-    if (!reader || content.failure() != SheetRefusal::None) {
+    if (!reader || content.failure() != SheetRefusal::None || content.isMalformed()) {
         result = SheetBlock();
         result.refusal = content.failure() != SheetRefusal::None ? content.failure() : SheetRefusal::Damaged;
     }
