@@ -11,6 +11,7 @@
 // --startup-reference). In a real window a stand-in for a screen reader
 // listens to the accessibility bridge, and pasted text comes from xclip.
 
+#include "bench/GnumericRead.h"
 #include "bench/Measure.h"
 #include "bench/Memory.h"
 #include "bench/Speed.h"
@@ -86,6 +87,7 @@ int runBenchmark(const QString &jsonPath)
     const Fills fills = measureFills();
     const Budget budget = measureBudget();
     const Startup startup = timeStartups();
+    const GnumericRead gnumeric = timeGnumericRead(Large, 5);
     // Read afterwards: the bridge comes up once the accessibility bus has answered.
     const bool accessible = QAccessible::isActive();
     std::printf("Matrix-sum benchmark, platform %s, accessibility %s%s; pasted text %s\n",
@@ -142,6 +144,8 @@ int runBenchmark(const QString &jsonPath)
     }
     std::printf("1000 x 1000 pasted over an addend of a full sum, every sum marked stale: %.2f ms\n",
                 pasteOverAddend);
+    std::printf("gnumeric's clipboard XML of 1000 x 1000 (%.0f MB): bare streaming read %.1f ms, read into a block "
+                "%.1f ms\n", gnumeric.megabytes, gnumeric.bare, gnumeric.read);
     std::printf("\nTargets\n");
 
     Report report;
@@ -173,6 +177,8 @@ int runBenchmark(const QString &jsonPath)
     report.target(QStringLiteral("one 1000 x 1000 paste, peak over start (48 MB)"), paste.growthMiB, 48e6 / (1 << 20),
                   "MiB");
     report.target(QStringLiteral("start-up, icon included / a window with one label"), startup.ratio, 1.15, "x");
+    report.target(QStringLiteral("gnumeric's XML 1000 x 1000 / bare streaming read"), gnumeric.read / gnumeric.bare, 3,
+                  "x");
     std::printf("%s\n", report.allMet() ? "Every target met." : "Some target MISSED.");
 
     if (!jsonPath.isEmpty()) {
@@ -201,6 +207,8 @@ int runBenchmark(const QString &jsonPath)
                                              {"clipboard_of_another_program", clipboardOfAnotherProgram()},
                                              {"in_and_out", transferSizes},
                                              {"paste_over_addend_ms", pasteOverAddend},
+                                             {"gnumeric_bare_read_ms", gnumeric.bare},
+                                             {"gnumeric_read_ms", gnumeric.read},
                                              {"targets", report.targets()},
                                              {"all_met", report.allMet()}})
                        .toJson());
@@ -251,6 +259,12 @@ int main(int argc, char *argv[])
         Window window;
         const Timing large = timeClicks(window, Large, 101);
         std::printf("fill %.2f x, sum %.2f x the bare loop\n", large.fill / large.bare, large.sum / large.bare);
+        return 0;
+    }
+    // For a profiler: gnumeric's clipboard XML alone.
+    if (arguments.contains(QStringLiteral("--gnumeric"))) {
+        const GnumericRead gnumeric = timeGnumericRead(Large, 11);
+        std::printf("read %.1f ms, %.2f x the bare streaming read\n", gnumeric.read, gnumeric.read / gnumeric.bare);
         return 0;
     }
     const qsizetype json = arguments.indexOf(QStringLiteral("--json"));

@@ -2,7 +2,8 @@
 # The deeper checks CI runs after the tests; any finding fails:
 #   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   2. the conversion fuzzed against an independent reference, and the TSV/CSV reader against
-#      its own writer, and the HTML table reader along the paste path, for FUZZ_SECONDS (30) each,
+#      its own writer, and the HTML table reader along the paste path and gnumeric's clipboard
+#      XML, for FUZZ_SECONDS (30) each,
 #   3. clang-tidy and cppcheck over our sources,
 #   4. what the Orca screen reader says while a user does four jobs by keyboard, and the
 #      whole job by keyboard and clipboard on a Wayland desktop (weston),
@@ -35,10 +36,12 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
 # Each target with its seed corpus: the conversion, the TSV/CSV reader, then the
 # HTML table reader, whose inputs are longer, whose words come from a dictionary,
 # and which must answer any of them within seconds (a sanitizer's pauses take one).
-for target in strtoint:corpus delimitedtext:corpus-delimitedtext htmltable:corpus-htmltable; do
+for target in strtoint:corpus delimitedtext:corpus-delimitedtext htmltable:corpus-htmltable \
+    gnumerictable:corpus-gnumerictable; do
     name="fuzz_${target%%:*}"
     options=(-max_len=256)
     [[ $name == fuzz_htmltable ]] && options=(-max_len=4096 -timeout=5 -dict=tests/fuzz/html.dict)
+    [[ $name == fuzz_gnumerictable ]] && options=(-max_len=8192 -timeout=5 -dict=tests/fuzz/gnumeric.dict)
     echo "== Fuzzing ${name} for ${FUZZ_SECONDS:-30} s"
     cmake --build build-fuzz --target "$name"
     rm -rf "${corpus:?}"/*
