@@ -1,6 +1,8 @@
 #include "app/ClipboardEditing.h"
 
+#include "app/ClipboardOffer.h"
 #include "app/ClipboardTable.h"
+#include "app/PasteProgress.h"
 #include "app/WindowHistory.h"
 #include "rtl/DelimitedText.h"
 #include "rtl/DisplayedNumber.h"
@@ -11,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QToolTip>
 
 #include <numeric>
 #include <type_traits>
@@ -47,6 +50,25 @@ CellBlock blockToPaste(View text, QRect selection)
             DisplayedNumber::convertIntegers(parsed.block);
     }
     return spreadSingle(std::move(parsed.block), selection);
+}
+
+// Cells that land as they are: a spreadsheet's by its rule, or our own copy.
+CellBlock cellsToPaste(const CellBlock &cells, QRect selection)
+{
+    if (cells.rows > MaxCount - selection.top() || cells.columns > MaxCount - selection.left())
+        throw ClipboardTable::doesNotFit();
+    return spreadSingle(cells, selection);
+}
+
+// What a spreadsheet hid and the paste left out, in words.
+QString hiddenLeftOut(const ClipboardTable::Pastable &offered)
+{
+    QStringList told;
+    if (offered.hiddenRows > 0)
+        told << QStringLiteral("скрытые строки не вставлены: %1").arg(offered.hiddenRows);
+    if (offered.hiddenColumns > 0)
+        told << QStringLiteral("скрытые столбцы не вставлены: %1").arg(offered.hiddenColumns);
+    return told.join(QStringLiteral(", "));
 }
 
 // A table as another program laid it out, its numbers read as shown.
@@ -99,16 +121,6 @@ ClipboardEditing::ClipboardEditing(const MatrixWindow &window, WindowHistory *hi
 {
 }
 
-// Only a clipboard of nothing but HTML is refused, and a drop of text has its text.
-ClipboardTable::Pastable ClipboardEditing::dropped(const QMimeData &data)
-{
-    try {
-        return ClipboardTable::pastable(data);
-    } catch (const Exception &) {
-        return {{}, data.text(), {}};
-    }
-}
-
 // Tab-separated lines, every one ended, as spreadsheets put them on the
 // clipboard: a block whose last row is empty keeps that row. Beside them, for
 // spreadsheets, the same cells as an HTML table.
@@ -119,15 +131,27 @@ void ClipboardEditing::copy(const TStringGrid *grid)
         QGuiApplication::clipboard()->setMimeData(new ClipboardTable::Copied(grid->cellStore(), selection));
 }
 
-void ClipboardEditing::paste(TStringGrid *grid)
+void ClipboardEditing::paste(TStringGrid *grid, ClipboardTable::Reading reading)
 {
     const QRect selection = grid->Selection();
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    const ClipboardTable::Pastable offered = data != nullptr ? ClipboardTable::pastable(*data, ClipboardTable::Origin::SystemClipboard)
-                                                                        : ClipboardTable::Pastable();
-    if (offered.isEmpty())
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    std::optional<ClipboardTable::Pastable> offered;
+    // Another program's copy is fetched by our own rules where we can; our
+    // own, and any elsewhere, comes through the toolkit.
+    try {
+        if (!clipboard->ownsClipboard())
+            offered = PasteProgress::fetch(grid->window(), reading);
+    } catch (const ClipboardOffer::Cancelled &) {
+        window_.say(QStringLiteral("Вставка отменена"));
+        return;
+    }
+    if (!offered) {
+        const QMimeData *data = clipboard->mimeData();
+        offered = data != nullptr ? ClipboardTable::pastable(*data, reading) : ClipboardTable::Pastable();
+    }
+    if (offered->isEmpty())
         throw nothingToPaste();
-    pasteInto(grid, selection, offered);
+    pasteInto(grid, selection, *offered);
 }
 
 void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const ClipboardTable::Pastable &offered)
@@ -135,7 +159,9 @@ void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const Clipb
     if (selection.isNull() || offered.isEmpty())
         return;
     CellBlock block;
-    if (offered.table) {
+    if (offered.cells) {
+        block = cellsToPaste(*offered.cells, selection);
+    } else if (offered.table) {
         block = tableToPaste(*offered.table, selection);
     } else if (!offered.ascii.isEmpty()) {
         // ASCII holds no NUL and no half of a character: nothing to check.
@@ -147,12 +173,12 @@ void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const Clipb
     // A text of nothing but a separator line holds no cell.
     if (block.columns == 0 || block.rows == 0)
         throw nothingToPaste();
-    pasteInto(grid, selection, block);
+    pasteInto(grid, selection, block, hiddenLeftOut(offered));
 }
 
 // A block goes in at the selection's top-left cell and grows the matrices to
 // fit. Where it went, and a new size, are heard: nothing else tells them.
-void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block)
+void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block, const QString &leftOut)
 {
     const QRect area = block.area(selection.topLeft());
     const QSize size(grid->ColCount(), grid->RowCount());
@@ -165,6 +191,12 @@ void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const CellB
     QString told = grid->accessibleName() + QStringLiteral(": вставлено, ") + spokenArea(area);
     if (needed != size)
         told += QStringLiteral("; теперь ") + matrixSize(needed.width(), needed.height());
+    if (!leftOut.isEmpty()) {
+        told += QStringLiteral("; ") + leftOut;
+        // Nothing else on the grid shows that rows or columns are missing.
+        QToolTip::showText(grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).bottomLeft()),
+                           leftOut, grid);
+    }
     window_.say(told);
 }
 

@@ -177,10 +177,10 @@ private:
 // another number than the one shown (2.5 shown rounded as 3): then that
 // number, as the spreadsheet wrote it, so that no rounded value passes for
 // the true one.
-[[nodiscard]] QString valueOf(const xmlNode *cell)
+[[nodiscard]] QString valueOf(const xmlNode *cell, Values values)
 {
     QString displayed = HtmlPage::textOf(cell);
-    QString value = trueValue(cell);
+    QString value = values == Values::Held ? trueValue(cell) : QString();
     if (value.isEmpty())
         return displayed;
     const DisplayedNumber::Reading seen = DisplayedNumber::read(displayed);
@@ -236,7 +236,7 @@ QString shown(QByteArrayView utf8)
     return root == nullptr || !HtmlPage::laidOut(root) ? QString() : HtmlPage::textOf(root);
 }
 
-std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns)
+std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns, Values values)
 {
     const HtmlPage::Document document = HtmlPage::parse(utf8);
     const xmlNode *table = document ? firstTable(document.get()) : nullptr;
@@ -301,7 +301,7 @@ std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns)
     parsed.block = {columns, static_cast<int>(rows.size()), {}};
     parsed.block.cells.reserve(columns, parsed.block.rows);
     for (const Placed &cell : placed)
-        parsed.block.cells.setText(cell.at.x(), cell.at.y(), valueOf(cell.cell));
+        parsed.block.cells.setText(cell.at.x(), cell.at.y(), valueOf(cell.cell, values));
     return parsed;
 }
 

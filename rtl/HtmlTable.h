@@ -34,7 +34,18 @@ namespace HtmlTable {
 // table past the limits is refused (`tooLarge`) as soon as that shows,
 // before its cells are read.
 // Throws Exception for elements nested too deep to read.
-[[nodiscard]] std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns);
+//
+// Where a spreadsheet's HTML says a cell holds another number than it shows
+// (Calc's sdval, Excel's x:num: 2.5 shown rounded as 3), the cell reads as
+// that number, as written there; Values::Shown reads what the page shows,
+// as a plain text beside it would.
+enum class Values
+{
+    Held,
+    Shown,
+};
+[[nodiscard]] std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns,
+                                            Values values = Values::Held);
 
 // What a page shows, read as read() reads a cell: nothing of its <head>.
 [[nodiscard]] QString shown(QByteArrayView utf8);
