@@ -103,6 +103,7 @@ private Q_SLOTS:
     void aBlockFromAnotherProgramIsPastedAsItWasCopied();
     void aTableFromABrowserOrSpreadsheetIsPastedAsShown_data();
     void aTableFromABrowserOrSpreadsheetIsPastedAsShown();
+    void aSpreadsheetsCopyLandsAsTheUserSawIt();
     void aTableAnsweredLateIsWaitedForWhileTheWindowAnswers();
     void anOwnerThatStaysSilentIsGivenUpWithAMessage();
     void escapeCallsOffAPasteStillArriving();
@@ -349,6 +350,39 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown()
     for (int row = 0; row < rows.size(); ++row)
         for (int column = 0; column < rows.at(row).size(); ++column)
             QCOMPARE(first.cellAt(row, column).name(), rows.at(row).at(column));
+    VirtualDesktop::end(owner);
+}
+
+// Calc's copy of a sheet with a hidden row and column, a merge, a rounded
+// and a red number, through the real clipboard: its own package is read,
+// and the user hears what was left out.
+void tst_RealWindow::aSpreadsheetsCopyLandsAsTheUserSawIt()
+{
+    const auto captured = [](const char *suffix) {
+        QFile file(QStringLiteral(CLIPBOARD_CAPTURES "/calc-mixed.") + QLatin1StringView(suffix));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTemporaryDir folder;
+    QProcess owner;
+    QVERIFY(own(owner, folder,
+                {{QStringLiteral(R"x(application/x-openoffice-embed-source-xml;windows_formatname="Star Embed Source (XML)")x"),
+                  captured("package")},
+                 {QStringLiteral("text/html"), captured("html")},
+                 {QStringLiteral("text/plain;charset=utf-8"), captured("txt")}}));
+    const Accessible first = grid(FirstGrid);
+    click(first.cellAt(0, 0));
+    keys({QStringLiteral("ctrl+v")});
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(3, 4).name(), QStringLiteral("6006"), Timeout);
+    QVERIFY(heard(QStringLiteral("Первое слагаемое: вставлено, строки 1–4, столбцы 1–5; скрытые строки не вставлены: "
+                                 "2, скрытые столбцы не вставлены: 1")));
+    const QList<QStringList> landed{{"1001", "1002", "1004", "1005", "1006"},
+                                    {"3001", "3002", "3004", "3005", "3006"},
+                                    // With the decimal point of the locale the program runs in, C here.
+                                    {"2.5", "5002", "5004", Empty, "5006"},
+                                    {"6001", "-7", Empty, Empty, "6006"}};
+    for (int row = 0; row < landed.size(); ++row)
+        for (int column = 0; column < landed.at(row).size(); ++column)
+            QCOMPARE(first.cellAt(row, column).name(), landed.at(row).at(column));
     VirtualDesktop::end(owner);
 }
 
