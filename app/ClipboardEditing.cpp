@@ -8,6 +8,7 @@
 #include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
 #include "rtl/RussianCounts.h"
+#include "vcl/HeldKeys.h"
 #include "vcl/TStringGrid.h"
 
 #include <QClipboard>
@@ -136,6 +137,8 @@ void ClipboardEditing::paste(TStringGrid *grid, ClipboardTable::Reading reading)
     const QRect selection = grid->Selection();
     QClipboard *clipboard = QGuiApplication::clipboard();
     std::optional<ClipboardTable::Pastable> offered;
+    // Keys pressed while the copy comes act once it is in; a refused one drops them.
+    HeldKeys held(grid->window());
     // Another program's copy is fetched by our own rules where we can; our
     // own, and any elsewhere, comes through the toolkit.
     try {
@@ -143,6 +146,7 @@ void ClipboardEditing::paste(TStringGrid *grid, ClipboardTable::Reading reading)
             offered = PasteProgress::fetch(grid->window(), reading);
     } catch (const ClipboardOffer::Cancelled &) {
         window_.say(QStringLiteral("Вставка отменена"));
+        held.release();
         return;
     }
     if (!offered) {
@@ -152,6 +156,7 @@ void ClipboardEditing::paste(TStringGrid *grid, ClipboardTable::Reading reading)
     if (offered->isEmpty())
         throw nothingToPaste();
     pasteInto(grid, selection, *offered);
+    held.release();
 }
 
 void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const ClipboardTable::Pastable &offered)

@@ -70,9 +70,9 @@ std::optional<ClipboardTable::Pastable> fetch(QWidget *window, ClipboardTable::R
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
-    // A moment first, with the keys held back, as most pastes end within it.
+    // A moment first, as most pastes end within it.
     QTimer::singleShot(ShownAfterMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     if (!thread->isFinished()) {
         QProgressDialog dialog(window);
         dialog.setWindowTitle(QStringLiteral("Вставка"));
@@ -98,6 +98,9 @@ std::optional<ClipboardTable::Pastable> fetch(QWidget *window, ClipboardTable::R
         looks.start(LookEveryMs);
         if (!thread->isFinished())
             loop.exec();
+        dialog.hide();
+        // Without a window manager, the keyboard does not go back by itself.
+        window->activateWindow();
     }
     thread->wait();
     if (error)

@@ -10,7 +10,6 @@ class QWidget;
 // the window paints and answers: the other program may be slow to hand a
 // large copy over, and a large copy takes a moment to read. Past half a
 // second it shows how far it is, and Escape or its button calls it off.
-// Until then, the keys pressed wait for the paste.
 namespace PasteProgress {
 
 // What the clipboard holds, read by `reading`'s rule; std::nullopt where

@@ -399,7 +399,8 @@ void tst_RealWindow::aTableAnsweredLateIsWaitedForWhileTheWindowAnswers()
                                 {QStringLiteral("text/plain"), text}}));
     const Accessible first = grid(FirstGrid);
     click(first.cellAt(0, 0));
-    keys({QStringLiteral("ctrl+v")});
+    // Copied back at once: the copy waits for the paste.
+    keys({QStringLiteral("ctrl+v"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
     const auto progress = [this] {
         return program_->application().find([](const Accessible &a) { return a.role() == QLatin1String("progress bar"); });
     };
@@ -410,6 +411,12 @@ void tst_RealWindow::aTableAnsweredLateIsWaitedForWhileTheWindowAnswers()
     QCOMPARE(first.cellAt(0, 1).name(), QStringLiteral("2"));
     QTRY_VERIFY_WITH_TIMEOUT(progress().isNull(), Timeout);
     QVERIFY(alert().isNull());
+    QProcess xclip;
+    xclip.setProcessEnvironment(desktop_->environment());
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    QVERIFY(xclip.waitForFinished(Timeout));
+    // The whole 5 x 5 grid, the table at its top left.
+    QVERIFY(xclip.readAllStandardOutput().startsWith("\t2\t3\t\t\n4\t\t6\t\t\n"));
     VirtualDesktop::end(owner);
 }
 
