@@ -555,18 +555,12 @@ private:
             auto *const name = std::find(attributes_.begin(), attributes_.end(), property->name);
             if (name == attributes_.end())
                 continue;
-            const auto index = static_cast<std::size_t>(name - attributes_.begin());
+            // With no document type, which is refused before any element,
+            // a value is one text node holding its references resolved, or
+            // nothing where it is empty.
             const xmlNode *value = property->children;
-            // An attribute's value is one text node, its entities and
-            // character references in it; the rest is taken whole.
-            if (value != nullptr && value->type == XML_TEXT_NODE && value->next == nullptr) {
-                found_[index] = textOf(value->content);
-                continue;
-            }
-            xmlChar *whole = xmlNodeListGetString(node->doc, value, 1);
-            joined_[index] = textOf(whole);
-            xmlFree(whole);
-            found_[index] = joined_[index];
+            found_[static_cast<std::size_t>(name - attributes_.begin())]
+                = value != nullptr ? textOf(value->content) : std::string_view();
         }
     }
     [[nodiscard]] const std::optional<std::string_view> &attribute(Attribute name) const
@@ -892,7 +886,8 @@ private:
             break;
         case String:
             if (!text_.empty())
-                block_.read.block.cells.setText(column, row, QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())));
+                block_.read.block.cells.setText(column, row,
+                                                QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())));
             return;
         // gnumeric shows an error in the user's language ("#Деление на 0!"),
         // but writes it in English.
@@ -931,7 +926,6 @@ private:
     std::array<const xmlChar *, Names> names_;
     std::array<const xmlChar *, Attributes> attributes_;
     std::array<std::optional<std::string_view>, Attributes> found_{};
-    std::array<std::string, Attributes> joined_;
     const xmlNs *namespace_ = nullptr;
 
     bool sized_ = false;
@@ -1008,9 +1002,11 @@ SheetBlock read(QByteArrayView xml, const SheetLimits &limits, SheetProgress &pr
     xmlInitParser();
     Source source{xml, 0, &progress};
     // No network, no document type loaded, no entity substituted, and
-    // libxml2's limits on text and nesting kept (no XML_PARSE_HUGE).
+    // libxml2's limits on text and nesting kept (no XML_PARSE_HUGE). The
+    // encoding as the document declares it: gnumeric's UTF-8 is then read
+    // as it lies, not converted into itself.
     const std::unique_ptr<xmlTextReader, FreeReader> reader(
-        xmlReaderForIO(&Source::read, nullptr, &source, nullptr, "UTF-8",
+        xmlReaderForIO(&Source::read, nullptr, &source, nullptr, nullptr,
                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!reader)
         throw std::bad_alloc();

@@ -99,7 +99,8 @@ void tst_GnumericTable::landsWhatTheUserSaw_data()
 
     // 2.5 shown as 3, -7 as a red 7, '007, a date; a percent, a currency, a
     // boolean, =1/0; 1000 as 1,00E+03, 1234567 grouped, 1.5; a plain row.
-    const Rows formats{{"2,5", "-7", "007", ""}, {"", "", "", ""}, {"1000", "1234567", "1,5", ""}, {"-12", "3", "4", "5"}};
+    const Rows formats{
+        {"2,5", "-7", "007", ""}, {"", "", "", ""}, {"1000", "1234567", "1,5", ""}, {"-12", "3", "4", "5"}};
     const Points formatsElsewhere{{3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
     QTest::newRow("formats") << capture("gnumeric-formats.xml") << QChar(u',') << formats << formatsElsewhere << 0
                              << 0;
@@ -285,8 +286,11 @@ void tst_GnumericTable::refusesHostileInputInBoundedTime_data()
 
     const auto cells = [](const QByteArray &inside) { return "<gnm:Cells>\n" + inside + "</gnm:Cells>\n"; };
     QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE gnm:ClipboardRange [\n<!ENTITY a \"aaaaaaaaaa\">\n";
-    for (char c = 'b'; c <= 'k'; ++c)
-        laughs += "<!ENTITY " + QByteArray(1, c) + " \"" + QByteArray("&").append(static_cast<char>(c - 1)).append(';').repeated(10) + "\">\n";
+    // Each entity ten of the one before: &k; is ten billion characters.
+    for (char c = 'b'; c <= 'k'; ++c) {
+        const QByteArray before = QByteArray("&").append(static_cast<char>(c - 1)).append(';');
+        laughs += "<!ENTITY " + QByteArray(1, c) + " \"" + before.repeated(10) + "\">\n";
+    }
     QTest::newRow("billion laughs in a cell")
         << laughs + "]>\n<gnm:ClipboardRange xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\" Cols=\"1\" Rows=\"1\">"
                     "<gnm:Cells><gnm:Cell Row=\"0\" Col=\"0\" ValueType=\"60\">&k;</gnm:Cell></gnm:Cells>"
