@@ -13,9 +13,9 @@ namespace bench {
 
 namespace {
 
-// A copy as gnumeric 1.12 puts it on the clipboard: a range with its column
-// and row runs, one style over it all, and a number in every cell, written as
-// gnumeric writes them (62 MB at 1000 x 1000).
+// A copy as gnumeric 1.12.55 put a 1000 x 1000 sheet of numbers in
+// [-999999, 999999] on the clipboard (67 MB): one style over it all, and a
+// cell element for every number.
 QByteArray gnumericCopy(int size)
 {
     const QByteArray n = QByteArray::number(size);
@@ -24,9 +24,7 @@ QByteArray gnumericCopy(int size)
                      "<gnm:ClipboardRange xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\" "
                      "xmlns=\"http://www.gnumeric.org/v10.dtd\" Cols=\""
                      + n + "\" Rows=\"" + n + "\" BaseCol=\"0\" BaseRow=\"0\" FloatRadix=\"2\" FloatDigits=\"64\">\n"
-                     + "  <gnm:Cols DefaultSizePts=\"60.75\">\n    <gnm:ColInfo No=\"0\" Unit=\"64.01\" Count=\"" + n
-                     + "\"/>\n  </gnm:Cols>\n  <gnm:Rows DefaultSizePts=\"13.5\">\n"
-                     + "    <gnm:RowInfo No=\"0\" Unit=\"12.82\" Count=\"" + n + "\"/>\n  </gnm:Rows>\n"
+                     + "  <gnm:Cols DefaultSizePts=\"60.75\"/>\n  <gnm:Rows DefaultSizePts=\"13.5\"/>\n"
                      + "  <gnm:Styles>\n    <gnm:StyleRegion startCol=\"0\" startRow=\"0\" endCol=\"" + last
                      + "\" endRow=\"" + last + "\">\n"
                      + "      <gnm:Style HAlign=\"GNM_HALIGN_GENERAL\" VAlign=\"GNM_VALIGN_BOTTOM\" WrapText=\"0\" "
@@ -36,12 +34,12 @@ QByteArray gnumericCopy(int size)
                        "Script=\"0\">Sans</gnm:Font>\n      </gnm:Style>\n    </gnm:StyleRegion>\n  </gnm:Styles>\n"
                        "  <gnm:Cells>\n";
     std::mt19937 engine(1);
-    std::uniform_int_distribution<int> value(-99999, 99999);
+    std::uniform_int_distribution<int> value(-999999, 999999);
     xml.reserve(static_cast<qsizetype>(size) * size * 64 + xml.size());
     for (int row = 0; row < size; ++row) {
         const QByteArray r = QByteArray::number(row);
         for (int column = 0; column < size; ++column)
-            xml += "    <gnm:Cell Row=\"" + r + "\" Col=\"" + QByteArray::number(column) + "\" ValueType=\"40\">"
+            xml += "    <gnm:Cell Row=\"" + r + "\" Col=\"" + QByteArray::number(column) + R"(" ValueType="40">)"
                    + QByteArray::number(value(engine)) + "</gnm:Cell>\n";
     }
     return xml + "  </gnm:Cells>\n</gnm:ClipboardRange>\n";

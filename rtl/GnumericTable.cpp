@@ -106,88 +106,82 @@ void readBracket(std::string_view inside, Section &section)
     // Colours ([Red], [Color10]) and number systems ([DBNum1]) change no digit.
 }
 
+// Where what opens at `at` closes with `close`, or the format's end.
+[[nodiscard]] std::size_t closing(std::string_view format, std::size_t at, char close)
+{
+    const std::size_t found = format.find(close, at + 1);
+    return found == std::string_view::npos ? format.size() : found;
+}
+
+// A character outside quotes: a digit's place, a sign of a date, time,
+// percent or currency, or a literal; where the next token starts.
+std::size_t readCharacter(std::string_view format, std::size_t at, Section &section)
+{
+    const char c = format[at];
+    if (c == '0' || c == '#' || c == '?') {
+        section.digits = true;
+        return at + 1;
+    }
+    if (c == 'E' || c == 'e') {
+        // An exponent; else the era's year.
+        if (at + 1 < format.size() && (format[at + 1] == '+' || format[at + 1] == '-'))
+            return at + 2;
+        section.other = true;
+        return at + 1;
+    }
+    // Percent, dollar; days, months, minutes, years, hours, seconds, AM/PM, eras, Buddhist years.
+    if (std::string_view("%$dDmMyYhHsSaAgGbB").find(c) != std::string_view::npos) {
+        section.other = true;
+        return at + 1;
+    }
+    const std::size_t length = characterLength(format, at);
+    if (static_cast<unsigned char>(c) >= 0x80 && holdsCurrencySign(format.substr(at, length)))
+        section.other = true;
+    return at + length;
+}
+
+// The token of a format at `at`; where the next one starts.
+std::size_t readToken(std::string_view format, std::size_t at, Section &section)
+{
+    switch (format[at]) {
+    case '"': {
+        const std::size_t end = closing(format, at, '"');
+        if (holdsCurrencySign(format.substr(at + 1, end - at - 1)))
+            section.other = true;
+        return end + 1;
+    }
+    case '[': {
+        const std::size_t end = closing(format, at, ']');
+        readBracket(format.substr(at + 1, end - at - 1), section);
+        return end + 1;
+    }
+    case '\\':
+    case '_':
+    case '*': {
+        // An escaped character is shown, a spacing or fill character is not.
+        if (at + 1 >= format.size())
+            return at + 1;
+        const std::size_t length = characterLength(format, at + 1);
+        if (format[at] == '\\' && holdsCurrencySign(format.substr(at + 1, length)))
+            section.other = true;
+        return at + 1 + length;
+    }
+    default:
+        break;
+    }
+    if (equalsIgnoringCase(format.substr(at, 7), "general")) {
+        section.digits = true;
+        return at + 7;
+    }
+    return readCharacter(format, at, section);
+}
+
 // One section of a format, outside the quotes and escapes that hold literal text.
 Section readSection(std::string_view format)
 {
     Section section;
-    std::size_t at = 0;
-    while (at < format.size()) {
-        const char c = format[at];
-        if (c == '"') {
-            const std::size_t close = format.find('"', at + 1);
-            const std::size_t end = close == std::string_view::npos ? format.size() : close;
-            section.other = section.other || holdsCurrencySign(format.substr(at + 1, end - at - 1));
-            at = end + 1;
-            continue;
-        }
-        if (c == '\\' || c == '_' || c == '*') {
-            // An escaped character is shown, a spacing or fill character is not.
-            if (at + 1 < format.size()) {
-                const std::size_t length = characterLength(format, at + 1);
-                if (c == '\\')
-                    section.other = section.other || holdsCurrencySign(format.substr(at + 1, length));
-                at += length;
-            }
-            ++at;
-            continue;
-        }
-        if (c == '[') {
-            const std::size_t close = format.find(']', at + 1);
-            const std::size_t end = close == std::string_view::npos ? format.size() : close;
-            readBracket(format.substr(at + 1, end - at - 1), section);
-            at = end + 1;
-            continue;
-        }
-        if (equalsIgnoringCase(format.substr(at, 7), "general")) {
-            section.digits = true;
-            at += 7;
-            continue;
-        }
-        switch (c) {
-        case '0':
-        case '#':
-        case '?':
-            section.digits = true;
-            break;
-        case 'E':
-        case 'e':
-            // An exponent; else the era's year.
-            if (at + 1 >= format.size() || (format[at + 1] != '+' && format[at + 1] != '-'))
-                section.other = true;
-            else
-                ++at;
-            break;
-        case '%':
-        case '$':
-        // Days, months, minutes, years, hours, seconds, AM/PM, eras, Buddhist years.
-        case 'd':
-        case 'D':
-        case 'm':
-        case 'M':
-        case 'y':
-        case 'Y':
-        case 'h':
-        case 'H':
-        case 's':
-        case 'S':
-        case 'a':
-        case 'A':
-        case 'g':
-        case 'G':
-        case 'b':
-        case 'B':
-            section.other = true;
-            break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                const std::size_t length = characterLength(format, at);
-                section.other = section.other || holdsCurrencySign(format.substr(at, length));
-                at += length - 1;
-            }
-            break;
-        }
-        ++at;
-    }
+    for (std::size_t at = 0; at < format.size();)
+        at = readToken(format, at, section);
     return section;
 }
 
@@ -419,7 +413,8 @@ struct Source
             return -1;
         }
         const qsizetype count = std::min<qsizetype>(length, source->bytes.size() - source->at);
-        std::memcpy(buffer, source->bytes.data() + source->at, static_cast<std::size_t>(count));
+        if (count > 0)
+            std::memcpy(buffer, source->bytes.data() + source->at, static_cast<std::size_t>(count));
         source->at += count;
         source->progress->done.store(source->at, std::memory_order_relaxed);
         return static_cast<int>(count);
@@ -535,7 +530,7 @@ private:
     // Which of our names a node of gnumeric's namespace has; Names for any other.
     [[nodiscard]] Name nameOf(const xmlNode *node)
     {
-        const auto found = std::find(names_.begin(), names_.end(), node->name);
+        auto *const found = std::find(names_.begin(), names_.end(), node->name);
         if (found == names_.end() || !inGnumericNamespace(node))
             return Names;
         return static_cast<Name>(found - names_.begin());
@@ -556,16 +551,16 @@ private:
     void readAttributes(const xmlNode *node)
     {
         found_.fill({});
-        for (const xmlAttr *attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-            const auto name = std::find(attributes_.begin(), attributes_.end(), attribute->name);
+        for (const xmlAttr *property = node->properties; property != nullptr; property = property->next) {
+            auto *const name = std::find(attributes_.begin(), attributes_.end(), property->name);
             if (name == attributes_.end())
                 continue;
-            const xmlNode *value = attribute->children;
-            // Without entities, an attribute's value is one text node.
+            // With no document type, which is refused before any element,
+            // a value is one text node holding its references resolved, or
+            // nothing where it is empty.
+            const xmlNode *value = property->children;
             found_[static_cast<std::size_t>(name - attributes_.begin())]
-                = value != nullptr && value->type == XML_TEXT_NODE && value->next == nullptr
-                      ? std::optional(textOf(value->content))
-                      : std::optional(std::string_view());
+                = value != nullptr ? textOf(value->content) : std::string_view();
         }
     }
     [[nodiscard]] const std::optional<std::string_view> &attribute(Attribute name) const
@@ -761,9 +756,10 @@ private:
         block_.read.block.rows = visibleRows_;
         block_.read.block.cells.reserve(visibleColumns_, visibleRows_);
         places_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
-        // gnumeric's regions and merges never overlap; overlapping ones could
-        // paint the same places over and over.
-        std::size_t budget = 2 * places_.size() + regions_.size() + merges_.size();
+        // gnumeric's regions tile the range and its merges never overlap: each
+        // place is painted twice at most. Overlapping ones could paint the same
+        // places over and over.
+        std::size_t budget = 2 * places_.size();
         const auto paint = [&](QRect area, auto &&mark) {
             const std::size_t cost = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
             if (cost > budget)
@@ -876,7 +872,6 @@ private:
         inText_ = false;
         if (!cell_.lands)
             return;
-        CellStore &cells = block_.read.block.cells;
         const int column = cell_.at.x();
         const int row = cell_.at.y();
         switch (cell_.type) {
@@ -891,7 +886,8 @@ private:
             break;
         case String:
             if (!text_.empty())
-                cells.setText(column, row, QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())));
+                block_.read.block.cells.setText(column, row,
+                                                QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())));
             return;
         // gnumeric shows an error in the user's language ("#Деление на 0!"),
         // but writes it in English.
@@ -973,7 +969,10 @@ private:
     SheetBlock block_;
 };
 
-void ignoreError(void *, const char *, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
+void ignoreError(void * /*context*/, const char * /*message*/, xmlParserSeverities /*severity*/,
+                 xmlTextReaderLocatorPtr /*locator*/)
+{
+}
 
 } // namespace
 
@@ -1003,9 +1002,11 @@ SheetBlock read(QByteArrayView xml, const SheetLimits &limits, SheetProgress &pr
     xmlInitParser();
     Source source{xml, 0, &progress};
     // No network, no document type loaded, no entity substituted, and
-    // libxml2's limits on text and nesting kept (no XML_PARSE_HUGE).
+    // libxml2's limits on text and nesting kept (no XML_PARSE_HUGE). The
+    // encoding as the document declares it: gnumeric's UTF-8 is then read
+    // as it lies, not converted into itself.
     const std::unique_ptr<xmlTextReader, FreeReader> reader(
-        xmlReaderForIO(&Source::read, nullptr, &source, nullptr, "UTF-8",
+        xmlReaderForIO(&Source::read, nullptr, &source, nullptr, nullptr,
                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!reader)
         throw std::bad_alloc();

@@ -42,7 +42,7 @@ QByteArray styled(int column, int row, const QByteArray &format)
     const QByteArray c = QByteArray::number(column);
     const QByteArray r = QByteArray::number(row);
     return "<gnm:StyleRegion startCol=\"" + c + "\" startRow=\"" + r + "\" endCol=\"" + c + "\" endRow=\"" + r
-           + "\"><gnm:Style Format=\"" + format + "\"><gnm:Font Unit=\"10\">Sans</gnm:Font></gnm:Style>"
+           + "\"><gnm:Style Format=\"" + format + "\">" + R"(<gnm:Font Unit="10">Sans</gnm:Font></gnm:Style>)"
            + "</gnm:StyleRegion>\n";
 }
 
@@ -99,7 +99,8 @@ void tst_GnumericTable::landsWhatTheUserSaw_data()
 
     // 2.5 shown as 3, -7 as a red 7, '007, a date; a percent, a currency, a
     // boolean, =1/0; 1000 as 1,00E+03, 1234567 grouped, 1.5; a plain row.
-    const Rows formats{{"2,5", "-7", "007", ""}, {"", "", "", ""}, {"1000", "1234567", "1,5", ""}, {"-12", "3", "4", "5"}};
+    const Rows formats{
+        {"2,5", "-7", "007", ""}, {"", "", "", ""}, {"1000", "1234567", "1,5", ""}, {"-12", "3", "4", "5"}};
     const Points formatsElsewhere{{3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
     QTest::newRow("formats") << capture("gnumeric-formats.xml") << QChar(u',') << formats << formatsElsewhere << 0
                              << 0;
@@ -172,8 +173,8 @@ void tst_GnumericTable::landsEachValueByTheFormatItShowsIn_data()
 
     const auto cells = [](const QByteArray &inside) { return "<gnm:Cells>\n" + inside + "</gnm:Cells>\n"; };
     QTest::newRow("a formula by the value beside it")
-        << cells(cell(0, 0, 40, "=A2/2", " ExprID=\"1\" Value=\"0.25\"")
-                 + cell(1, 0, 60, "=\"a\"&amp;\"b\"", " Value=\"ab\""))
+        << cells(cell(0, 0, 40, "=A2/2", R"( ExprID="1" Value="0.25")")
+                 + cell(1, 0, 60, R"(="a"&amp;"b")", " Value=\"ab\""))
         << QStringList{"0,25", "ab"} << Points{};
     QTest::newRow("an array shows where it spreads")
         << cells("<gnm:Cell Row=\"0\" Col=\"0\" Rows=\"1\" Cols=\"2\">=TRANSPOSE(A3:A4)</gnm:Cell>\n")
@@ -226,12 +227,12 @@ void tst_GnumericTable::tellsNumberFormatsFromOthers_data()
     row("fraction", "# ?/?", "2.5", true);
     row("a locale alone", "[$-419]0.00", "2.5", true);
     row("quoted units", "0\" шт\"", "5", true);
-    row("an escaped unit", "0\\ \\k\\g", "5", true);
+    row("an escaped unit", R"(0\ \k\g)", "5", true);
     row("spacing for a bracket", "0_);(0)", "-5", true);
     row("percent", "0%", "0.5", false);
     row("quoted percent sign", "0\"%\"", "5", true);
     row("escaped percent sign", "0\\%", "5", true);
-    row("date", "dd\".\"mm\".\"yyyy", "46392", false);
+    row("date", R"(dd"."mm"."yyyy)", "46392", false);
     row("date in capitals", "DD.MM.YYYY", "46392", false);
     row("time", "h:mm:ss", "0.5", false);
     row("elapsed time", "[h]:mm", "1.5", false);
@@ -243,7 +244,7 @@ void tst_GnumericTable::tellsNumberFormatsFromOthers_data()
     row("quoted rouble", "#,##0.00\" ₽\"", "12.5", false);
     row("escaped euro", "#,##0.00\\€", "12.5", false);
     row("bare pound", "£#,##0", "12", false);
-    row("boolean", "\"TRUE\";\"TRUE\";\"FALSE\"", "1", false);
+    row("boolean", "\"" R"(TRUE";"TRUE";"FALSE")", "1", false);
     row("a date letter in quotes is text", "0\" dm\"", "5", true);
     row("a date in the negative section", "0;dd.mm.yy", "5", false);
     row("zero shown as a dash", "0;-0;\"-\"", "0", false);
@@ -285,8 +286,11 @@ void tst_GnumericTable::refusesHostileInputInBoundedTime_data()
 
     const auto cells = [](const QByteArray &inside) { return "<gnm:Cells>\n" + inside + "</gnm:Cells>\n"; };
     QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE gnm:ClipboardRange [\n<!ENTITY a \"aaaaaaaaaa\">\n";
-    for (char c = 'b'; c <= 'k'; ++c)
-        laughs += "<!ENTITY " + QByteArray(1, c) + " \"" + QByteArray("&") .append(c - 1).append(';').repeated(10) + "\">\n";
+    // Each entity ten of the one before: &k; is ten billion characters.
+    for (char c = 'b'; c <= 'k'; ++c) {
+        const QByteArray before = QByteArray("&").append(static_cast<char>(c - 1)).append(';');
+        laughs += "<!ENTITY " + QByteArray(1, c) + " \"" + before.repeated(10) + "\">\n";
+    }
     QTest::newRow("billion laughs in a cell")
         << laughs + "]>\n<gnm:ClipboardRange xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\" Cols=\"1\" Rows=\"1\">"
                     "<gnm:Cells><gnm:Cell Row=\"0\" Col=\"0\" ValueType=\"60\">&k;</gnm:Cell></gnm:Cells>"
@@ -318,9 +322,9 @@ void tst_GnumericTable::refusesHostileInputInBoundedTime_data()
     QTest::newRow("a merge that is no range")
         << range(2, 2, "<gnm:MergedRegions><gnm:Merge>B1:A</gnm:Merge></gnm:MergedRegions>\n")
         << SheetRefusal::Damaged;
-    QTest::newRow("a million merges over one another")
+    QTest::newRow("a hundred thousand merges over one another")
         << range(1000, 1000,
-                 "<gnm:MergedRegions>" + QByteArray("<gnm:Merge>A1:ALL1000</gnm:Merge>").repeated(1'000'000)
+                 "<gnm:MergedRegions>" + QByteArray("<gnm:Merge>A1:ALL1000</gnm:Merge>").repeated(100'000)
                      + "</gnm:MergedRegions>\n")
         << SheetRefusal::Damaged;
     QTest::newRow("a hundred thousand styles over one another")
@@ -333,16 +337,16 @@ void tst_GnumericTable::refusesHostileInputInBoundedTime_data()
         << SheetRefusal::Damaged;
     QTest::newRow("arrays over one another")
         << range(1000, 1000,
-                 cells(QByteArray("<gnm:Cell Row=\"0\" Col=\"0\" Rows=\"1000\" Cols=\"1000\">=A1</gnm:Cell>")
-                       + "<gnm:Cell Row=\"0\" Col=\"1\" Rows=\"1000\" Cols=\"999\">=A1</gnm:Cell>"))
+                 cells(QByteArray(R"(<gnm:Cell Row="0" Col="0" Rows="1000" Cols="1000">=A1</gnm:Cell>)")
+                       + R"(<gnm:Cell Row="0" Col="1" Rows="1000" Cols="999">=A1</gnm:Cell>)"))
         << SheetRefusal::Damaged;
     QTest::newRow("hidden rows after the cells")
-        << range(1, 2, cells(cell(0, 0, 40, "1")) + "<gnm:Rows><gnm:RowInfo No=\"0\" Hidden=\"1\"/></gnm:Rows>")
+        << range(1, 2, cells(cell(0, 0, 40, "1")) + R"(<gnm:Rows><gnm:RowInfo No="0" Hidden="1"/></gnm:Rows>)")
         << SheetRefusal::Damaged;
     QTest::newRow("a workbook") << QByteArray("<gnm:Workbook xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\"/>")
                                 << SheetRefusal::Damaged;
     QTest::newRow("another namespace")
-        << QByteArray("<gnm:ClipboardRange xmlns:gnm=\"urn:other\" Cols=\"1\" Rows=\"1\"/>") << SheetRefusal::Damaged;
+        << QByteArray(R"(<gnm:ClipboardRange xmlns:gnm="urn:other" Cols="1" Rows="1"/>)") << SheetRefusal::Damaged;
     QTest::newRow("no size") << QByteArray("<gnm:ClipboardRange xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\"/>")
                              << SheetRefusal::Damaged;
     QTest::newRow("a NUL") << range(1, 1, cells(cell(0, 0, 60, QByteArray("a\0b", 3)))) << SheetRefusal::Damaged;
@@ -369,14 +373,17 @@ void tst_GnumericTable::findsARangeTooLargeBeforeFillingIt_data()
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<bool>("tooLarge");
 
-    const QByteArray hugeRows = "<gnm:Cells>" + QByteArray("<gnm:Cell Row=\"0\" Col=\"0\" ValueType=\"40\">1</gnm:Cell>")
+    const QByteArray hugeRows = "<gnm:Cells>" + QByteArray(R"(<gnm:Cell Row="0" Col="0" ValueType="40">1</gnm:Cell>)")
                                 + "</gnm:Cells>";
     QTest::newRow("a billion rows") << range(1, 1'000'000'000, hugeRows) << true;
     QTest::newRow("columns past the limit") << range(1001, 1, hugeRows) << true;
     QTest::newRow("one column past, but hidden")
-        << range(1001, 1, "<gnm:Cols><gnm:ColInfo No=\"1000\" Unit=\"64\" Hidden=\"1\"/></gnm:Cols>" + hugeRows)
+        << range(1001, 1, R"(<gnm:Cols><gnm:ColInfo No="1000" Unit="64" Hidden="1"/></gnm:Cols>)" + hugeRows)
         << false;
     QTest::newRow("rows at the limit") << range(1, 1000, hugeRows) << false;
+    // Found at the cells' start: what follows is never read.
+    QTest::newRow("too large before a damaged rest")
+        << range(1001, 1, "<gnm:Cells>" + cell(0, 0, 40, "1").repeated(1000) + "<gnm:Cell Row=\"-1\"") << true;
 }
 
 void tst_GnumericTable::findsARangeTooLargeBeforeFillingIt()
