@@ -38,6 +38,27 @@ CellBlock spreadSingle(CellBlock block, QRect selection)
 }
 
 // A text to paste as the block it reads as.
+// No-break spaces at a cell's ends show as nothing there: taken away, as
+// from a table's cells.
+void trimNoBreakSpaces(CellBlock &block)
+{
+    const auto noBreak = [](QChar c) { return c.unicode() == 0x00A0 || c.unicode() == 0x202F; };
+    for (int column = 0; column < block.columns; ++column) {
+        for (int row = 0; row < block.rows; ++row) {
+            if (block.cells.plainNumber(column, row) || block.cells.isEmpty(column, row))
+                continue;
+            const QString text = block.cells.text(column, row);
+            QStringView kept(text);
+            while (!kept.isEmpty() && noBreak(kept.front()))
+                kept = kept.sliced(1);
+            while (!kept.isEmpty() && noBreak(kept.back()))
+                kept.chop(1);
+            if (kept.size() != text.size())
+                block.cells.setText(column, row, kept);
+        }
+    }
+}
+
 template <class View>
 CellBlock blockToPaste(View text, QRect selection)
 {
@@ -47,6 +68,8 @@ CellBlock blockToPaste(View text, QRect selection)
         throw ClipboardTable::doesNotFit();
     // ASCII holds none of those forms: a million plain numbers are not looked at again.
     if constexpr (std::is_same_v<View, QStringView>) {
+        if (text.contains(QChar(0x00A0)) || text.contains(QChar(0x202F)))
+            trimNoBreakSpaces(parsed.block);
         if (DisplayedNumber::holdsDisplayedForms(text))
             DisplayedNumber::convertIntegers(parsed.block);
     }

@@ -1101,7 +1101,11 @@ void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers_data()
     QTest::newRow("numbers as displayed") << "text/plain"
                                           << QByteArray("\xE2\x88\x92" "5\t1\xC2\xA0" "234\n"
                                                         "12\xC2\xA0" "34\t\xE2\x80\xAF" "2\xE2\x80\xAF" "000")
-                                          << Texts{{"-5", "1234"}, {QStringLiteral("12\u00A034"), QStringLiteral("\u202F2\u202F000")}};
+                                          << Texts{{"-5", "1234"}, {QStringLiteral("12\u00A034"), "2000"}};
+    // Taken away as from a table's cells: a page shows them as nothing there.
+    QTest::newRow("no-break spaces at a cell's ends") << "text/plain"
+                                                      << QByteArray("\xC2\xA0" "8\xC2\xA0\tx\xE2\x80\xAF\n\xC2\xA0\t7")
+                                                      << Texts{{"8", "x"}, {"", "7"}};
     QTest::newRow("numbers as displayed, in an HTML table")
         << "text/html"
         << QByteArray("<table><tr><td>&minus;7</td><td>2&#8239;000&nbsp;000</td></tr><tr><td>&ndash;0</td><td>1&thinsp;000</td></tr></table>")
