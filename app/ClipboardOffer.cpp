@@ -26,7 +26,7 @@ Exception tooLarge(const QByteArray &format, qsizetype most)
 {
     return Exception(QStringLiteral("Данные в буфере обмена (%1) больше %2 МиБ: их не вставить")
                          .arg(spoken(format))
-                         .arg(most / (1024 * 1024)));
+                         .arg(most / (qsizetype{1024} * 1024)));
 }
 
 } // namespace

@@ -27,6 +27,7 @@ QString normal(QStringView text)
 
 struct Field
 {
+    // cppcheck-suppress unusedStructMember ; compared line by line below
     QString text;
     QPoint cell;
 };

@@ -55,7 +55,7 @@ public:
     QList<QByteArray> targets(Watch &watch, Outcome &outcome) override
     {
         // A list of atoms: a few hundred bytes, however many formats.
-        const Fetched fetched = fetch("TARGETS", 64 * 1024, watch);
+        const Fetched fetched = fetch("TARGETS", qsizetype{64} * 1024, watch);
         outcome = fetched.outcome;
         QList<QByteArray> names;
         if (fetched.outcome != Outcome::Received)
