@@ -46,7 +46,7 @@ const QByteArray Namespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xm
 // content.xml as Calc lays it out, with `table` inside its first table.
 QByteArray contentOf(const QByteArray &table)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + Namespaces
+    return R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content )" + Namespaces
            + " office:version=\"1.3\"><office:automatic-styles/><office:body><office:spreadsheet>"
              "<table:table table:name=\"S\">"
            + table + "</table:table></office:spreadsheet></office:body></office:document-content>";
@@ -63,7 +63,7 @@ QByteArray settingsOf(int left, int top)
            "config:type=\"string\">S</config:config-item><config:config-item config:name=\"PositionLeft\" "
            "config:type=\"short\">"
            + QByteArray::number(left)
-           + "</config:config-item><config:config-item config:name=\"PositionTop\" config:type=\"int\">"
+           + R"(</config:config-item><config:config-item config:name="PositionTop" config:type="int">)"
            + QByteArray::number(top)
            + "</config:config-item></config:config-item-map-entry></config:config-item-map-indexed>"
              "</config:config-item-set></office:settings></office:document-settings>";
@@ -76,13 +76,13 @@ QByteArray packageOf(const QByteArray &table)
 
 QByteArray float_(const char *value, const char *shown)
 {
-    return QByteArray("<table:table-cell office:value-type=\"float\" office:value=\"") + value
-           + "\" calcext:value-type=\"float\"><text:p>" + shown + "</text:p></table:table-cell>";
+    return QByteArray(R"(<table:table-cell office:value-type="float" office:value=")") + value
+           + R"(" calcext:value-type="float"><text:p>)" + shown + "</text:p></table:table-cell>";
 }
 
 QByteArray string_(const QByteArray &paragraphs)
 {
-    return "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">" + paragraphs
+    return R"(<table:table-cell office:value-type="string" calcext:value-type="string">)" + paragraphs
            + "</table:table-cell>";
 }
 
@@ -254,7 +254,7 @@ void tst_OdfTable::readsCellsAsTheFormatWritesThem_data()
            "<table:table-header-rows>"
                + row(float_("1", "1") + float_("2", "2") + float_("3", "3") + float_("4", "4"))
                + "</table:table-header-rows><table:table-row-group>"
-               + row(float_("5", "5"), " table:visibility=\"collapse\" table:number-rows-repeated=\"2\"")
+               + row(float_("5", "5"), R"( table:visibility="collapse" table:number-rows-repeated="2")")
                + row(float_("6", "6") + float_("7", "7") + float_("8", "8") + float_("9", "9"),
                      " table:visibility=\"filter\"")
                + "</table:table-row-group>" + row(float_("10", "10"))
