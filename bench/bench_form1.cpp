@@ -12,6 +12,7 @@
 // listens to the accessibility bridge, and pasted text comes from xclip.
 
 #include "bench/CalcPackage.h"
+#include "bench/GnumericRead.h"
 #include "bench/Measure.h"
 #include "bench/Memory.h"
 #include "bench/Speed.h"
@@ -88,6 +89,7 @@ int runBenchmark(const QString &jsonPath)
     const Fills fills = measureFills();
     const Budget budget = measureBudget();
     const Startup startup = timeStartups();
+    const GnumericRead gnumeric = timeGnumericRead(Large, 5);
     // Read afterwards: the bridge comes up once the accessibility bus has answered.
     const bool accessible = QAccessible::isActive();
     std::printf("Matrix-sum benchmark, platform %s, accessibility %s%s; pasted text %s\n",
@@ -144,6 +146,8 @@ int runBenchmark(const QString &jsonPath)
     }
     std::printf("1000 x 1000 pasted over an addend of a full sum, every sum marked stale: %.2f ms\n",
                 pasteOverAddend);
+    std::printf("gnumeric's clipboard XML of 1000 x 1000 (%.0f MB): bare streaming read %.1f ms, read into a block "
+                "%.1f ms\n", gnumeric.megabytes, gnumeric.bare, gnumeric.read);
     std::printf("Calc's zipped copy of 1000 x 1000 (%.1f MB, content.xml %.1f MB): read %.1f ms, "
                 "libxml2's bare streaming read of its content.xml %.1f ms\n",
                 static_cast<double>(calcPackage.packageBytes) / 1e6, static_cast<double>(calcPackage.contentBytes) / 1e6,
@@ -181,6 +185,8 @@ int runBenchmark(const QString &jsonPath)
     report.target(QStringLiteral("one 1000 x 1000 paste, peak over start (48 MB)"), paste.growthMiB, 48e6 / (1 << 20),
                   "MiB");
     report.target(QStringLiteral("start-up, icon included / a window with one label"), startup.ratio, 1.15, "x");
+    report.target(QStringLiteral("gnumeric's XML 1000 x 1000 / bare streaming read"), gnumeric.read / gnumeric.bare, 3,
+                  "x");
     std::printf("%s\n", report.allMet() ? "Every target met." : "Some target MISSED.");
 
     if (!jsonPath.isEmpty()) {
@@ -209,6 +215,8 @@ int runBenchmark(const QString &jsonPath)
                                              {"clipboard_of_another_program", clipboardOfAnotherProgram()},
                                              {"in_and_out", transferSizes},
                                              {"paste_over_addend_ms", pasteOverAddend},
+                                             {"gnumeric_bare_read_ms", gnumeric.bare},
+                                             {"gnumeric_read_ms", gnumeric.read},
                                              {"calc_package_read_ms", calcPackage.read},
                                              {"calc_package_bare_read_ms", calcPackage.bare},
                                              {"targets", report.targets()},
@@ -268,6 +276,12 @@ int main(int argc, char *argv[])
         Window window;
         const Timing large = timeClicks(window, Large, 101);
         std::printf("fill %.2f x, sum %.2f x the bare loop\n", large.fill / large.bare, large.sum / large.bare);
+        return 0;
+    }
+    // For a profiler: gnumeric's clipboard XML alone.
+    if (arguments.contains(QStringLiteral("--gnumeric"))) {
+        const GnumericRead gnumeric = timeGnumericRead(Large, 11);
+        std::printf("read %.1f ms, %.2f x the bare streaming read\n", gnumeric.read, gnumeric.read / gnumeric.bare);
         return 0;
     }
     const qsizetype json = arguments.indexOf(QStringLiteral("--json"));

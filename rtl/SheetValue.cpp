@@ -64,7 +64,7 @@ std::optional<QString> landed(QByteArrayView value, QChar decimalSeparator)
     integer.erase(0, integer.find_first_not_of('0'));
     fraction.erase(fraction.find_last_not_of('0') + 1);
     if (integer.empty())
-        integer = "0";
+        integer.push_back('0');
     QString landed = QString::fromLatin1(integer);
     if (!fraction.empty())
         landed += decimalSeparator + QString::fromLatin1(fraction);
