@@ -60,13 +60,13 @@ QByteArray calcContent(std::mt19937 &engine)
         "table:default-cell-style-name=\"Default\"/>");
     // The capture's values: six digits and a sign, 136 bytes a cell.
     std::uniform_int_distribution<int> value(-999999, 999999);
-    content.reserve(140 * Large * Large);
+    content.reserve(qsizetype{140} * Large * Large);
     for (int row = 0; row < Large; ++row) {
-        content += "<table:table-row table:style-name=\"ro1\">";
+        content += R"(<table:table-row table:style-name="ro1">)";
         for (int column = 0; column < Large; ++column) {
             const QByteArray number = QByteArray::number(value(engine));
-            content += "<table:table-cell office:value-type=\"float\" office:value=\"" + number
-                       + "\" calcext:value-type=\"float\"><text:p>" + number + "</text:p></table:table-cell>";
+            content += R"(<table:table-cell office:value-type="float" office:value=")" + number
+                       + R"(" calcext:value-type="float"><text:p>)" + number + "</text:p></table:table-cell>";
         }
         content += "</table:table-row>";
     }

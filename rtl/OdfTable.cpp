@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -233,7 +234,10 @@ struct Names
     {
     }
 
-    const xmlChar *name(const char *text) { return xmlTextReaderConstString(reader_, reinterpret_cast<const xmlChar *>(text)); }
+    [[nodiscard]] const xmlChar *name(const char *text) const
+    {
+        return xmlTextReaderConstString(reader_, reinterpret_cast<const xmlChar *>(text));
+    }
 
     xmlTextReader *reader_;
     const xmlChar *documentContent = name("document-content");
@@ -283,9 +287,20 @@ struct Names
     return reinterpret_cast<const char *>(text->content);
 }
 
+// The value of the element's attribute `name` in `space`, null where it has none.
+[[nodiscard]] const char *attributeOf(const xmlNode *element, Spaces &spaces, Space space, const xmlChar *name)
+{
+    for (const xmlAttr *attribute = element->properties; attribute != nullptr; attribute = attribute->next)
+        if (attribute->name == name && spaces.of(attribute->ns) == space)
+            return valueOf(attribute);
+    return nullptr;
+}
+
 // A positive count as ODF writes one (a repeat, text:s's c), 1 where it is none.
 [[nodiscard]] std::int64_t countOf(const char *text)
 {
+    if (text == nullptr)
+        return 1;
     std::int64_t count = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
         count = std::min(count * 10 + (*text - '0'), MostRepeat);
@@ -481,7 +496,7 @@ private:
             left_ = column;
         const QSize covered = cells_.coveredSize();
         if (column < left_) {
-            const std::int64_t spare = std::min<std::int64_t>({covered.width(), maxColumns_, column});
+            const auto spare = std::min<std::int64_t>({covered.width(), maxColumns_, column});
             const auto shift = static_cast<int>(left_ - (column - spare));
             CellStore moved;
             moved.reserve(covered.width() + shift, covered.height());
@@ -528,14 +543,15 @@ public:
     [[nodiscard]] std::optional<Corner> corner();
 
 private:
-    // The named child of an element on the way there.
     [[nodiscard]] bool isNamed(const xmlNode *element, const char *name)
     {
-        for (const xmlAttr *attribute = element->properties; attribute != nullptr; attribute = attribute->next)
-            if (attribute->name == names_.configName && spaces_.of(attribute->ns) == Space::Config)
-                return std::strcmp(valueOf(attribute), name) == 0;
-        return false;
+        const char *given = attributeOf(element, spaces_, Space::Config, names_.configName);
+        return given != nullptr && std::strcmp(given, name) == 0;
     }
+    // Whether the element at `depth` lies on the way to the first view's
+    // items: office:document-settings, office:settings, the view settings,
+    // their views, and the first view.
+    [[nodiscard]] bool isOnTheWay(const xmlNode *element, int depth);
     // The text of a config-item the reader stands on: a count from 0.
     [[nodiscard]] std::optional<std::int64_t> numberIn();
 
@@ -544,49 +560,44 @@ private:
     Spaces spaces_;
 };
 
+bool SettingsReader::isOnTheWay(const xmlNode *element, int depth)
+{
+    const Space space = spaces_.of(element->ns);
+    switch (depth) {
+    case 0:
+        return space == Space::Office && element->name == names_.documentSettings;
+    case 1:
+        return space == Space::Office && element->name == names_.settings;
+    case 2:
+        return space == Space::Config && element->name == names_.itemSet && isNamed(element, "ooo:view-settings");
+    case 3:
+        return space == Space::Config && element->name == names_.indexedMap && isNamed(element, "Views");
+    case 4:
+        return space == Space::Config && element->name == names_.mapEntry;
+    default:
+        return false;
+    }
+}
+
 std::optional<Corner> SettingsReader::corner()
 {
-    // office:document-settings, office:settings, the view settings, their
-    // views, and the first view's own items.
     std::optional<std::int64_t> left;
     std::optional<std::int64_t> top;
     int status = xmlTextReaderRead(reader_);
     while (status == 1) {
-        bool into = false;
-        if (xmlTextReaderNodeType(reader_) == XML_READER_TYPE_ELEMENT) {
-            const xmlNode *element = xmlTextReaderCurrentNode(reader_);
-            const Space space = spaces_.of(element->ns);
-            switch (xmlTextReaderDepth(reader_)) {
-            case 0:
-                into = space == Space::Office && element->name == names_.documentSettings;
-                break;
-            case 1:
-                into = space == Space::Office && element->name == names_.settings;
-                break;
-            case 2:
-                into = space == Space::Config && element->name == names_.itemSet && isNamed(element, "ooo:view-settings");
-                break;
-            case 3:
-                into = space == Space::Config && element->name == names_.indexedMap && isNamed(element, "Views");
-                break;
-            case 4:
-                into = space == Space::Config && element->name == names_.mapEntry;
-                break;
-            case 5:
-                if (space == Space::Config && element->name == names_.item) {
-                    if (isNamed(element, "PositionLeft"))
-                        left = numberIn();
-                    else if (isNamed(element, "PositionTop"))
-                        top = numberIn();
-                }
-                break;
-            default:
-                break;
-            }
-        } else if (xmlTextReaderNodeType(reader_) == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader_) == 4) {
+        const int depth = xmlTextReaderDepth(reader_);
+        const int type = xmlTextReaderNodeType(reader_);
+        if (type == XML_READER_TYPE_END_ELEMENT && depth == 4)
             break; // the first view's end
+        const xmlNode *element = xmlTextReaderCurrentNode(reader_);
+        const bool isElement = type == XML_READER_TYPE_ELEMENT;
+        if (isElement && depth == 5 && element->name == names_.item && spaces_.of(element->ns) == Space::Config) {
+            if (isNamed(element, "PositionLeft"))
+                left = numberIn();
+            else if (isNamed(element, "PositionTop"))
+                top = numberIn();
         }
-        status = into ? xmlTextReaderRead(reader_) : xmlTextReaderNext(reader_);
+        status = isElement && isOnTheWay(element, depth) ? xmlTextReaderRead(reader_) : xmlTextReaderNext(reader_);
     }
     if (!left || !top)
         return std::nullopt;
@@ -663,6 +674,9 @@ private:
     void readRow(const xmlNode *row, int depth);
     [[nodiscard]] Step readCell(const xmlNode *cell, int depth);
     void readText(int depth);
+    // An element within the cell (`ofTheCell`: one of its children) as its
+    // text takes it; `fits` false where the text would grow too long.
+    [[nodiscard]] Step readTextElement(const xmlNode *element, bool ofTheCell, bool &fits);
     // Lands a cell's value over `columns` columns from the current one, in
     // every row of the current run of rows.
     void land(std::int64_t columns, std::optional<std::int32_t> number, const QString &text);
@@ -734,8 +748,7 @@ SheetBlock TableReader::read()
 bool TableReader::findTable()
 {
     // office:document-content, office:body, office:spreadsheet, then its first table.
-    const Space pathSpaces[] = {Space::Office, Space::Office, Space::Office};
-    const xmlChar *const path[] = {names_.documentContent, names_.body, names_.spreadsheet};
+    const std::array path{names_.documentContent, names_.body, names_.spreadsheet};
     Step step = Step::Into;
     while (advance(step)) {
         step = Step::Into;
@@ -748,7 +761,7 @@ bool TableReader::findTable()
             continue;
         const int depth = xmlTextReaderDepth(reader_);
         const xmlNode *element = node();
-        if (depth < 3 && isElement(element, pathSpaces[depth], path[depth]))
+        if (depth < 3 && isElement(element, Space::Office, path.at(static_cast<std::size_t>(depth))))
             continue;
         if (depth == 3 && isElement(element, Space::Table, names_.table))
             return true;
@@ -774,54 +787,38 @@ void TableReader::readTable()
         if (xmlTextReaderNodeType(reader_) != XML_READER_TYPE_ELEMENT)
             continue;
         const xmlNode *element = node();
-        if (spaces_.of(element->ns) != Space::Table) {
-            step = Step::Over;
-        } else if (element->name == names_.tableColumn) {
-            addColumns(element);
-            step = Step::Over;
-        } else if (element->name == names_.tableRow) {
+        const bool isTable = spaces_.of(element->ns) == Space::Table;
+        if (isTable && element->name == names_.tableRow) {
             readRow(element, depth);
-        } else if (element->name != names_.columnGroup && element->name != names_.headerColumns
-                   && element->name != names_.columns && element->name != names_.rowGroup
-                   && element->name != names_.headerRows && element->name != names_.rows) {
-            step = Step::Over;
+            continue;
         }
+        if (isTable && element->name == names_.tableColumn)
+            addColumns(element);
+        // Into groups of rows or columns, as if they stood in the table.
+        const std::array groups{names_.columnGroup, names_.headerColumns, names_.columns,
+                                names_.rowGroup,    names_.headerRows,    names_.rows};
+        if (!isTable || std::find(groups.begin(), groups.end(), element->name) == groups.end())
+            step = Step::Over;
     }
 }
 
 // Whether a row or column is hidden: collapsed, or filtered out.
 [[nodiscard]] bool isHidden(const char *visibility)
 {
-    return std::strcmp(visibility, "collapse") == 0 || std::strcmp(visibility, "filter") == 0;
+    return visibility != nullptr
+           && (std::strcmp(visibility, "collapse") == 0 || std::strcmp(visibility, "filter") == 0);
 }
 
 void TableReader::addColumns(const xmlNode *column)
 {
-    std::int64_t count = 1;
-    bool hidden = false;
-    for (const xmlAttr *attribute = column->properties; attribute != nullptr; attribute = attribute->next) {
-        if (spaces_.of(attribute->ns) != Space::Table)
-            continue;
-        if (attribute->name == names_.columnsRepeated)
-            count = countOf(valueOf(attribute));
-        else if (attribute->name == names_.visibility)
-            hidden = isHidden(valueOf(attribute));
-    }
-    columns_.add(count, hidden);
+    columns_.add(countOf(attributeOf(column, spaces_, Space::Table, names_.columnsRepeated)),
+                 isHidden(attributeOf(column, spaces_, Space::Table, names_.visibility)));
 }
 
 void TableReader::readRow(const xmlNode *row, int depth)
 {
-    runRows_ = 1;
-    runHidden_ = false;
-    for (const xmlAttr *attribute = row->properties; attribute != nullptr; attribute = attribute->next) {
-        if (spaces_.of(attribute->ns) != Space::Table)
-            continue;
-        if (attribute->name == names_.rowsRepeated)
-            runRows_ = countOf(valueOf(attribute));
-        else if (attribute->name == names_.visibility)
-            runHidden_ = isHidden(valueOf(attribute));
-    }
+    runRows_ = countOf(attributeOf(row, spaces_, Space::Table, names_.rowsRepeated));
+    runHidden_ = isHidden(attributeOf(row, spaces_, Space::Table, names_.visibility));
     if (corner_ && !visibleRowsBeforeCorner_ && corner_->row < runRow_ + runRows_)
         visibleRowsBeforeCorner_ = visibleRowsBefore_ + (runHidden_ ? 0 : corner_->row - runRow_);
     column_ = 0;
@@ -842,10 +839,7 @@ void TableReader::readRow(const xmlNode *row, int depth)
                 step = readCell(element, at);
             } else if (element->name == names_.coveredCell) {
                 // Covered by a merged cell: empty, whatever it holds.
-                for (const xmlAttr *attribute = element->properties; attribute != nullptr; attribute = attribute->next)
-                    if (attribute->name == names_.columnsRepeated && spaces_.of(attribute->ns) == Space::Table)
-                        column_ += countOf(valueOf(attribute)) - 1;
-                ++column_;
+                column_ += countOf(attributeOf(element, spaces_, Space::Table, names_.columnsRepeated));
             }
         }
     }
@@ -908,30 +902,7 @@ void TableReader::readText(int depth)
         const int type = xmlTextReaderNodeType(reader_);
         bool fits = true;
         if (type == XML_READER_TYPE_ELEMENT) {
-            const xmlNode *element = node();
-            const Space space = spaces_.of(element->ns);
-            if (at == depth + 1) {
-                // The cell's paragraphs; not its notes, shapes or anything else.
-                if (space == Space::Text && (element->name == names_.paragraph || element->name == names_.heading))
-                    text_.startParagraph();
-                else
-                    step = Step::Over;
-            } else if (space != Space::Text || element->name == names_.note) {
-                step = Step::Over;
-            } else if (element->name == names_.spaces) {
-                std::int64_t count = 1;
-                for (const xmlAttr *attribute = element->properties; attribute != nullptr; attribute = attribute->next)
-                    if (attribute->name == names_.count && spaces_.of(attribute->ns) == Space::Text)
-                        count = countOf(valueOf(attribute));
-                fits = text_.add(' ', count);
-                step = Step::Over;
-            } else if (element->name == names_.tab) {
-                fits = text_.add('\t', 1);
-                step = Step::Over;
-            } else if (element->name == names_.lineBreak) {
-                fits = text_.add('\n', 1);
-                step = Step::Over;
-            }
+            step = readTextElement(node(), at == depth + 1, fits);
         } else if (at > depth + 1
                    && (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA
                        || type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)) {
@@ -940,6 +911,29 @@ void TableReader::readText(int depth)
         if (!fits)
             refusal_ = SheetRefusal::OverLimit;
     }
+}
+
+TableReader::Step TableReader::readTextElement(const xmlNode *element, bool ofTheCell, bool &fits)
+{
+    const bool isText = spaces_.of(element->ns) == Space::Text;
+    // The cell's paragraphs; not its notes, shapes or anything else.
+    if (ofTheCell) {
+        if (!isText || (element->name != names_.paragraph && element->name != names_.heading))
+            return Step::Over;
+        text_.startParagraph();
+        return Step::Into;
+    }
+    if (!isText || element->name == names_.note)
+        return Step::Over;
+    if (element->name == names_.spaces)
+        fits = text_.add(' ', countOf(attributeOf(element, spaces_, Space::Text, names_.count)));
+    else if (element->name == names_.tab)
+        fits = text_.add('\t', 1);
+    else if (element->name == names_.lineBreak)
+        fits = text_.add('\n', 1);
+    else
+        return Step::Into; // a span, a link, a field: their text is the paragraph's
+    return Step::Over;
 }
 
 void TableReader::land(std::int64_t columns, std::optional<std::int32_t> number, const QString &text)

@@ -11,10 +11,14 @@
 // .ods file.
 namespace OdfTable {
 
-// The block of the package's first table, landed as SheetBlock.h says: from
-// the first row and column holding a cell's content to the last, as Calc
-// itself takes such a package when it pastes one. (Calc puts a copied block
-// at its own place on the sheet, with empty rows and cells before it.)
+// The block of the package's first table, landed as SheetBlock.h says. Calc
+// puts a copied block at its own place on the sheet, after empty rows and
+// cells, and names its corner where settings.xml says where an embedded
+// sheet's shown area starts (PositionLeft, PositionTop of its one view); the
+// block starts there, or where a cell's content lies further up or left, and
+// ends with the last row and column holding content, as Calc itself takes
+// such a package when it pastes one. A file saved by Calc names no such
+// corner: its block starts at its first cell's content.
 //
 // content.xml is inflated a chunk at a time into libxml2's streaming reader,
 // never whole, so that time and memory stay bounded however hostile the

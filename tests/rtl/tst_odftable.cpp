@@ -46,7 +46,7 @@ const QByteArray Namespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xm
 // content.xml as Calc lays it out, with `table` inside its first table.
 QByteArray contentOf(const QByteArray &table)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + Namespaces
+    return R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content )" + Namespaces
            + " office:version=\"1.3\"><office:automatic-styles/><office:body><office:spreadsheet>"
              "<table:table table:name=\"S\">"
            + table + "</table:table></office:spreadsheet></office:body></office:document-content>";
@@ -63,7 +63,7 @@ QByteArray settingsOf(int left, int top)
            "config:type=\"string\">S</config:config-item><config:config-item config:name=\"PositionLeft\" "
            "config:type=\"short\">"
            + QByteArray::number(left)
-           + "</config:config-item><config:config-item config:name=\"PositionTop\" config:type=\"int\">"
+           + R"(</config:config-item><config:config-item config:name="PositionTop" config:type="int">)"
            + QByteArray::number(top)
            + "</config:config-item></config:config-item-map-entry></config:config-item-map-indexed>"
              "</config:config-item-set></office:settings></office:document-settings>";
@@ -76,13 +76,13 @@ QByteArray packageOf(const QByteArray &table)
 
 QByteArray float_(const char *value, const char *shown)
 {
-    return QByteArray("<table:table-cell office:value-type=\"float\" office:value=\"") + value
-           + "\" calcext:value-type=\"float\"><text:p>" + shown + "</text:p></table:table-cell>";
+    return QByteArray(R"(<table:table-cell office:value-type="float" office:value=")") + value
+           + R"(" calcext:value-type="float"><text:p>)" + shown + "</text:p></table:table-cell>";
 }
 
 QByteArray string_(const QByteArray &paragraphs)
 {
-    return "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">" + paragraphs
+    return R"(<table:table-cell office:value-type="string" calcext:value-type="string">)" + paragraphs
            + "</table:table-cell>";
 }
 
@@ -156,6 +156,9 @@ void tst_OdfTable::landsCalcsCopyAsTheSheetShowsIt_data()
     QTest::newRow("hidden and filtered rows and a hidden column left out")
         << "calc-hidden" << QChar(u',') << Rows{{"11", "12", "14", "15"}, {"31", "32", "34", "35"}, {"51", "52", "54", "55"}}
         << 2 << 1;
+    // C1:E5 of the same sheet: the block's corner is on the hidden column.
+    QTest::newRow("a block starting on a hidden column")
+        << "calc-hidden-c1e5" << QChar(u',') << Rows{{"14", "15"}, {"34", "35"}, {"54", "55"}} << 2 << 1;
     // B2:C3 merged over cells that still hold 23, 32 and 33.
     QTest::newRow("a merged cell in its top-left, the covered ones empty")
         << "calc-merge" << QChar(u',')
@@ -189,7 +192,8 @@ void tst_OdfTable::landsCalcsCopyAsTheSheetShowsIt()
     QVERIFY(read.shownElsewhere.empty());
 }
 
-// The 6 x 6 sheet and its 100 x 100 widening, copied whole: the same top-left.
+// The 6 x 6 sheet and its 100 x 100 widening, copied whole: the same top-left,
+// and every other cell of row r and column c the 1000 r + c it holds.
 void tst_OdfTable::landsTheSameSheetAtEitherSize()
 {
     const SheetBlock small = readOf(capture(QStringLiteral("calc-mixed")));
@@ -201,7 +205,12 @@ void tst_OdfTable::landsTheSameSheetAtEitherSize()
     QCOMPARE(large.hiddenColumns, small.hiddenColumns);
     const CellBlock corner = large.read.block.cells.copy(small.read.block.area());
     QCOMPARE(rowsOf(corner), rowsOf(small.read.block));
-    QCOMPARE(large.read.block.cells.text(98, 97), QStringLiteral("100100"));
+    // Rows 2 and 4 and column C are hidden.
+    const auto sheetRow = [](int row) { return row < 2 ? 2 * row + 1 : row + 3; };
+    const auto sheetColumn = [](int column) { return column < 2 ? column + 1 : column + 2; };
+    for (int row = 0; row < 98; ++row)
+        for (int column = row < small.read.block.rows ? small.read.block.columns : 0; column < 99; ++column)
+            QCOMPARE(large.read.block.cells.text(column, row), QString::number(1000 * sheetRow(row) + sheetColumn(column)));
 }
 
 void tst_OdfTable::readsCellsAsTheFormatWritesThem_data()
@@ -254,7 +263,7 @@ void tst_OdfTable::readsCellsAsTheFormatWritesThem_data()
            "<table:table-header-rows>"
                + row(float_("1", "1") + float_("2", "2") + float_("3", "3") + float_("4", "4"))
                + "</table:table-header-rows><table:table-row-group>"
-               + row(float_("5", "5"), " table:visibility=\"collapse\" table:number-rows-repeated=\"2\"")
+               + row(float_("5", "5"), R"( table:visibility="collapse" table:number-rows-repeated="2")")
                + row(float_("6", "6") + float_("7", "7") + float_("8", "8") + float_("9", "9"),
                      " table:visibility=\"filter\"")
                + "</table:table-row-group>" + row(float_("10", "10"))
