@@ -179,6 +179,10 @@ void tst_GnumericTable::landsEachValueByTheFormatItShowsIn_data()
     QTest::newRow("an array shows where it spreads")
         << cells("<gnm:Cell Row=\"0\" Col=\"0\" Rows=\"1\" Cols=\"2\">=TRANSPOSE(A3:A4)</gnm:Cell>\n")
         << QStringList{"", ""} << Points{{0, 0}, {1, 0}};
+    QTest::newRow("an array from a hidden corner")
+        << R"(<gnm:Cols><gnm:ColInfo No="0" Unit="64" Hidden="1"/></gnm:Cols>)"
+               + cells(R"(<gnm:Cell Row="0" Col="0" Rows="1" Cols="2" ValueType="40" Value="1">=A3:B3</gnm:Cell>)")
+        << QStringList{""} << Points{{0, 0}};
     QTest::newRow("a formula without its value")
         << cells("<gnm:Cell Row=\"0\" Col=\"1\" ExprID=\"2\"/>\n") << QStringList{"", ""} << Points{{1, 0}};
     // gnumeric shows a cell by its own format only where its style's is General.
