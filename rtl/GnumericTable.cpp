@@ -421,26 +421,215 @@ struct Source
     }
 };
 
-// A cell's byte in the plan of the visible block: its style, and whether a
-// merge covers it or a cell was put there already.
-using Place = std::uint32_t;
-constexpr Place Covered = Place{1} << 31U;
-constexpr Place Taken = Place{1} << 30U;
-constexpr Place StyleBits = Taken - 1;
+// Where each place of the copied range lands in the block: its hidden rows
+// and columns left out, a merge's value in the first of its places the user
+// sees and the places it covers empty; and each place's style.
+class Layout
+{
+public:
+    // A style's rectangle of the range (inclusive corners) and its format.
+    struct Region
+    {
+        std::int64_t left = 0;
+        std::int64_t top = 0;
+        std::int64_t right = 0;
+        std::int64_t bottom = 0;
+        std::uint32_t format = 0;
+    };
+    // Where a cell lands, and its style's format.
+    struct Landing
+    {
+        QPoint at;
+        std::uint32_t format = 0;
+    };
+    static constexpr std::uint32_t MostFormats = (std::uint32_t{1} << 30U) - 1;
 
+    void setSize(std::int64_t columns, std::int64_t rows)
+    {
+        columns_ = columns;
+        rows_ = rows;
+    }
+    void hideColumns(std::int64_t from, std::int64_t count) { hiddenColumns_.add(from, count, columns_); }
+    void hideRows(std::int64_t from, std::int64_t count) { hiddenRows_.add(from, count, rows_); }
+    void addRegion(const Region &region) { regions_.push_back(region); }
+    void addMerge(QRect merge) { merges_.push_back(merge); }
+
+    [[nodiscard]] int hiddenColumns() const { return static_cast<int>(hiddenColumns_.total()); }
+    [[nodiscard]] int hiddenRows() const { return static_cast<int>(hiddenRows_.total()); }
+    [[nodiscard]] int visibleColumns() const { return visibleColumns_; }
+    [[nodiscard]] int visibleRows() const { return visibleRows_; }
+
+    // Once the rows and columns are known: whether the visible ones fit the
+    // limits, and if they do, what each place holds before any cell comes.
+    [[nodiscard]] bool plan(const SheetLimits &limits)
+    {
+        hiddenColumns_.finish();
+        hiddenRows_.finish();
+        const std::int64_t columns = columns_ - hiddenColumns_.total();
+        const std::int64_t rows = rows_ - hiddenRows_.total();
+        if (columns > limits.maxColumns || rows > limits.maxRows)
+            return false;
+        visibleColumns_ = static_cast<int>(columns);
+        visibleRows_ = static_cast<int>(rows);
+        places_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+        // gnumeric's regions tile the range and its merges never overlap: each
+        // place is painted twice at most. Overlapping ones could paint the same
+        // places over and over.
+        budget_ = 2 * places_.size();
+        for (const Region &region : regions_)
+            paint(visibleRect(region.left, region.top, region.right, region.bottom),
+                  [format = region.format](Place &place) { place = (place & ~StyleBits) | format; });
+        for (const QRect &merge : merges_) {
+            const QRect area = visibleRect(merge.left(), merge.top(), merge.right(), merge.bottom());
+            if (area.isEmpty())
+                continue;
+            paint(area, [](Place &place) { place |= Covered; });
+            // The value shows in the first place of the merge the user sees;
+            // where its own place is hidden, that place is kept for it alone.
+            if (hiddenColumns_.visible(merge.left()) < 0 || hiddenRows_.visible(merge.top()) < 0)
+                landings_.emplace(key(merge.left(), merge.top()), area.topLeft());
+            else
+                placeAt(area.left(), area.top()) &= ~Covered;
+        }
+        regions_ = {};
+        merges_ = {};
+        // Arrays never overlap either.
+        budget_ = places_.size();
+        return true;
+    }
+
+    // Where the cell at (column, row) of the range lands, taking its place:
+    // nowhere where it is hidden or a merge covers it. Damaged outside the
+    // range, or where a cell was put already.
+    [[nodiscard]] std::optional<Landing> take(std::int64_t column, std::int64_t row)
+    {
+        if (row < 0 || column < 0 || row >= rows_ || column >= columns_)
+            throw Refused{SheetRefusal::Damaged};
+        // Cells come row by row.
+        if (row != lastRow_) {
+            lastRow_ = row;
+            lastVisibleRow_ = hiddenRows_.visible(row);
+        }
+        const std::int64_t visibleColumn = hiddenColumns_.visible(column);
+        QPoint at;
+        if (lastVisibleRow_ >= 0 && visibleColumn >= 0) {
+            at = QPoint(static_cast<int>(visibleColumn), static_cast<int>(lastVisibleRow_));
+            if ((placeAt(at.x(), at.y()) & Covered) != 0)
+                return std::nullopt;
+        } else {
+            // Hidden, unless it holds a merge's value that shows where the merge does.
+            const auto landing = landings_.empty() ? landings_.end() : landings_.find(key(column, row));
+            if (landing == landings_.end())
+                return std::nullopt;
+            at = landing->second;
+        }
+        Place &place = placeAt(at.x(), at.y());
+        if ((place & Taken) != 0)
+            throw Refused{SheetRefusal::Damaged};
+        place |= Taken;
+        return Landing{at, place & StyleBits};
+    }
+
+    // An array formula's corner alone is written; the array shows wherever it
+    // spreads, its values nowhere in the document: its places not taken yet.
+    void spread(std::int64_t column, std::int64_t row, std::int64_t columns, std::int64_t rows,
+                std::vector<QPoint> &places)
+    {
+        if (columns == 0 || rows == 0)
+            throw Refused{SheetRefusal::Damaged};
+        const QRect area = visibleRect(column, row, column + columns - 1, row + rows - 1);
+        spend(area);
+        for (int r = area.top(); r <= area.bottom(); ++r) {
+            for (int c = area.left(); c <= area.right(); ++c) {
+                Place &place = placeAt(c, r);
+                if ((place & (Covered | Taken)) == 0) {
+                    place |= Taken;
+                    places.emplace_back(c, r);
+                }
+            }
+        }
+    }
+
+private:
+    // A place's word: its style's format, whether a merge covers it, whether
+    // a cell was put there.
+    using Place = std::uint32_t;
+    static constexpr Place Covered = Place{1} << 31U;
+    static constexpr Place Taken = Place{1} << 30U;
+    static constexpr Place StyleBits = MostFormats;
+
+    // Where a run of positions lands: its visible span, from..to - 1.
+    [[nodiscard]] static std::pair<std::int64_t, std::int64_t> spanOf(const HiddenRuns &hidden, std::int64_t from,
+                                                                      std::int64_t to, std::int64_t size)
+    {
+        return hidden.visibleSpan(std::clamp<std::int64_t>(from, 0, size), std::clamp<std::int64_t>(to, 0, size));
+    }
+    // The visible part of a rectangle of the range (inclusive corners), as the
+    // block's rows and columns: empty where all of it is hidden or outside.
+    [[nodiscard]] QRect visibleRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) const
+    {
+        const auto [firstColumn, endColumn] = spanOf(hiddenColumns_, left, right + 1, columns_);
+        const auto [firstRow, endRow] = spanOf(hiddenRows_, top, bottom + 1, rows_);
+        if (firstColumn >= endColumn || firstRow >= endRow)
+            return {};
+        return {QPoint(static_cast<int>(firstColumn), static_cast<int>(firstRow)),
+                QPoint(static_cast<int>(endColumn - 1), static_cast<int>(endRow - 1))};
+    }
+    void spend(QRect area)
+    {
+        const std::size_t cost = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
+        if (cost > budget_)
+            throw Refused{SheetRefusal::Damaged};
+        budget_ -= cost;
+    }
+    template <class Mark>
+    void paint(QRect area, Mark mark)
+    {
+        spend(area);
+        for (int row = area.top(); row <= area.bottom(); ++row)
+            for (int column = area.left(); column <= area.right(); ++column)
+                mark(placeAt(column, row));
+    }
+    [[nodiscard]] Place &placeAt(int column, int row)
+    {
+        return places_[static_cast<std::size_t>(row) * static_cast<std::size_t>(visibleColumns_)
+                       + static_cast<std::size_t>(column)];
+    }
+    [[nodiscard]] static std::int64_t key(std::int64_t column, std::int64_t row) { return (row << 32) | column; }
+
+    std::int64_t columns_ = 0;
+    std::int64_t rows_ = 0;
+    HiddenRuns hiddenColumns_;
+    HiddenRuns hiddenRows_;
+    std::vector<Region> regions_;
+    std::vector<QRect> merges_;
+
+    int visibleColumns_ = 0;
+    int visibleRows_ = 0;
+    std::vector<Place> places_;
+    // Merges whose first place is hidden: where their value lands instead.
+    std::unordered_map<std::int64_t, QPoint> landings_;
+    // Places still to be painted or spread over.
+    std::size_t budget_ = 0;
+    std::int64_t lastRow_ = -1;
+    std::int64_t lastVisibleRow_ = -1;
+};
+
+// gnumeric's XML as it streams by: the range's layout first, then its cells
+// into the block.
 class Reader
 {
 public:
     Reader(xmlTextReader *reader, const SheetLimits &limits)
         : reader_(reader)
         , limits_(limits)
-        , names_{intern("ClipboardRange"), intern("Cell"),       intern("Cells"), intern("ColInfo"),
+        , names_{intern("ClipboardRange"), intern("Cell"),        intern("Cells"), intern("ColInfo"),
                  intern("RowInfo"),        intern("StyleRegion"), intern("Style"), intern("Merge")}
-        , attributes_{intern("Cols"),    intern("Rows"),   intern("Row"),         intern("Col"),
-                      intern("No"),      intern("Count"),  intern("Hidden"),      intern("ValueType"),
-                      intern("ValueFormat"), intern("ExprID"), intern("startCol"), intern("startRow"),
-                      intern("endCol"),  intern("endRow"), intern("Format"),
-                      intern("Value"),   intern("BaseCol"), intern("BaseRow")}
+        , attributes_{intern("Cols"),     intern("Rows"),      intern("Row"),      intern("Col"),
+                      intern("No"),       intern("Count"),     intern("Hidden"),   intern("ValueType"),
+                      intern("ValueFormat"), intern("Value"),  intern("startCol"), intern("startRow"),
+                      intern("endCol"),   intern("endRow"),    intern("Format"),   intern("BaseCol"),
+                      intern("BaseRow")}
     {
         formats_.push_back(NumberFormat{});
     }
@@ -509,13 +698,12 @@ private:
         HiddenAttribute,
         ValueTypeAttribute,
         ValueFormatAttribute,
-        ExprIdAttribute,
+        ValueAttribute,
         StartColAttribute,
         StartRowAttribute,
         EndColAttribute,
         EndRowAttribute,
         FormatAttribute,
-        ValueAttribute,
         BaseColAttribute,
         BaseRowAttribute,
         Attributes
@@ -580,16 +768,7 @@ private:
         const int depth = xmlTextReaderDepth(reader_);
         const Name name = nameOf(node);
         if (depth == 0) {
-            if (name != ClipboardRange)
-                throw Refused{SheetRefusal::Damaged};
-            readAttributes(node);
-            columns_ = nonNegative(required(ColsAttribute));
-            rows_ = nonNegative(required(RowsAttribute));
-            if (columns_ == 0 || rows_ == 0)
-                throw Refused{SheetRefusal::Damaged};
-            baseColumn_ = nonNegative(attribute(BaseColAttribute).value_or("0"));
-            baseRow_ = nonNegative(attribute(BaseRowAttribute).value_or("0"));
-            sized_ = true;
+            startRange(name, node);
             return;
         }
         switch (name) {
@@ -610,10 +789,7 @@ private:
         case ColInfo:
         case RowInfo:
             readAttributes(node);
-            if (name == ColInfo)
-                addHidden(hiddenColumns_, baseColumn_, columns_);
-            else
-                addHidden(hiddenRows_, baseRow_, rows_);
+            addHidden(name == ColInfo);
             break;
         case StyleRegion:
             readAttributes(node);
@@ -627,10 +803,10 @@ private:
             break;
         case Merge:
             notPlannedYet();
-            inText_ = xmlTextReaderIsEmptyElement(reader_) != 1;
-            text_.clear();
-            if (!inText_)
+            if (xmlTextReaderIsEmptyElement(reader_) == 1)
                 throw Refused{SheetRefusal::Damaged};
+            inText_ = true;
+            text_.clear();
             break;
         default:
             break;
@@ -649,17 +825,32 @@ private:
         switch (nameOf(xmlTextReaderCurrentNode(reader_))) {
         case Merge:
             inText_ = false;
-            merges_.push_back(rangeOf(text_));
+            layout_.addMerge(rangeOf(text_));
             break;
         case StyleRegion:
             if (xmlTextReaderDepth(reader_) == regionDepth_) {
-                regions_.push_back(region_);
+                layout_.addRegion(region_);
                 regionDepth_ = -1;
             }
             break;
         default:
             break;
         }
+    }
+
+    void startRange(Name name, const xmlNode *node)
+    {
+        if (name != ClipboardRange)
+            throw Refused{SheetRefusal::Damaged};
+        readAttributes(node);
+        const std::int64_t columns = nonNegative(required(ColsAttribute));
+        const std::int64_t rows = nonNegative(required(RowsAttribute));
+        if (columns == 0 || rows == 0)
+            throw Refused{SheetRefusal::Damaged};
+        layout_.setSize(columns, rows);
+        baseColumn_ = nonNegative(attribute(BaseColAttribute).value_or("0"));
+        baseRow_ = nonNegative(attribute(BaseRowAttribute).value_or("0"));
+        sized_ = true;
     }
 
     // The layout's parts come before the cells, as gnumeric writes them.
@@ -669,8 +860,9 @@ private:
             throw Refused{SheetRefusal::Damaged};
     }
 
-    // Columns and rows are told by their places on the sheet.
-    void addHidden(HiddenRuns &runs, std::int64_t base, std::int64_t size)
+    // A cell, a column and a row are told by their places on the sheet, a
+    // style and a merge by their places in the range.
+    void addHidden(bool column)
     {
         notPlannedYet();
         const std::string_view hidden = attribute(HiddenAttribute).value_or(std::string_view());
@@ -678,17 +870,11 @@ private:
             return;
         const std::int64_t from = nonNegative(required(NoAttribute));
         const std::int64_t count = attribute(CountAttribute) ? nonNegative(*attribute(CountAttribute)) : 1;
-        runs.add(from - base, count, size);
+        if (column)
+            layout_.hideColumns(from - baseColumn_, count);
+        else
+            layout_.hideRows(from - baseRow_, count);
     }
-
-    struct Region
-    {
-        std::int64_t left = 0;
-        std::int64_t top = 0;
-        std::int64_t right = 0;
-        std::int64_t bottom = 0;
-        std::uint32_t format = 0;
-    };
 
     void startRegion(int depth)
     {
@@ -709,7 +895,7 @@ private:
         const auto known = formatIndexes_.find(std::string(format));
         if (known != formatIndexes_.end())
             return known->second;
-        if (formats_.size() >= StyleBits)
+        if (formats_.size() >= Layout::MostFormats)
             throw Refused{SheetRefusal::OverLimit};
         const auto index = static_cast<std::uint32_t>(formats_.size());
         formats_.push_back(classify(format));
@@ -717,124 +903,40 @@ private:
         return index;
     }
 
-    // Where a run of positions lands: its visible span, from..to - 1.
-    [[nodiscard]] static std::pair<std::int64_t, std::int64_t> spanOf(const HiddenRuns &hidden, std::int64_t from,
-                                                                      std::int64_t to, std::int64_t size)
-    {
-        return hidden.visibleSpan(std::clamp<std::int64_t>(from, 0, size), std::clamp<std::int64_t>(to, 0, size));
-    }
-    // The visible part of a rectangle of the range (inclusive corners), as the
-    // block's rows and columns: empty where all of it is hidden or outside.
-    [[nodiscard]] QRect visibleRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) const
-    {
-        const auto [firstColumn, endColumn] = spanOf(hiddenColumns_, left, right + 1, columns_);
-        const auto [firstRow, endRow] = spanOf(hiddenRows_, top, bottom + 1, rows_);
-        if (firstColumn >= endColumn || firstRow >= endRow)
-            return {};
-        return {QPoint(static_cast<int>(firstColumn), static_cast<int>(firstRow)),
-                QPoint(static_cast<int>(endColumn - 1), static_cast<int>(endRow - 1))};
-    }
-
-    // Once the rows and columns are known: whether the block fits, and what
-    // each of its places holds before any cell comes.
+    // At the cells' start: whether the visible block fits, before any cell is read.
     void plan()
     {
         planned_ = true;
-        hiddenColumns_.finish();
-        hiddenRows_.finish();
-        block_.hiddenColumns = static_cast<int>(hiddenColumns_.total());
-        block_.hiddenRows = static_cast<int>(hiddenRows_.total());
-        const std::int64_t columns = columns_ - hiddenColumns_.total();
-        const std::int64_t rows = rows_ - hiddenRows_.total();
-        if (columns > limits_.maxColumns || rows > limits_.maxRows) {
+        const bool fits = layout_.plan(limits_);
+        block_.hiddenColumns = layout_.hiddenColumns();
+        block_.hiddenRows = layout_.hiddenRows();
+        if (!fits) {
             block_.read.tooLarge = true;
             return;
         }
-        visibleColumns_ = static_cast<int>(columns);
-        visibleRows_ = static_cast<int>(rows);
-        block_.read.block.columns = visibleColumns_;
-        block_.read.block.rows = visibleRows_;
-        block_.read.block.cells.reserve(visibleColumns_, visibleRows_);
-        places_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
-        // gnumeric's regions tile the range and its merges never overlap: each
-        // place is painted twice at most. Overlapping ones could paint the same
-        // places over and over.
-        std::size_t budget = 2 * places_.size();
-        const auto paint = [&](QRect area, auto &&mark) {
-            const std::size_t cost = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
-            if (cost > budget)
-                throw Refused{SheetRefusal::Damaged};
-            budget -= cost;
-            for (int row = area.top(); row <= area.bottom(); ++row)
-                for (int column = area.left(); column <= area.right(); ++column)
-                    mark(placeAt(column, row));
-        };
-        for (const Region &region : regions_)
-            paint(visibleRect(region.left, region.top, region.right, region.bottom),
-                  [format = region.format](Place &place) { place = (place & ~StyleBits) | format; });
-        for (const QRect &merge : merges_) {
-            const QRect area = visibleRect(merge.left(), merge.top(), merge.right(), merge.bottom());
-            if (area.isEmpty())
-                continue;
-            paint(area, [](Place &place) { place |= Covered; });
-            // The value shows in the first place of the merge the user sees;
-            // where its own place is hidden, that place is kept for it alone.
-            if (hiddenColumns_.visible(merge.left()) < 0 || hiddenRows_.visible(merge.top()) < 0)
-                landings_.emplace(key(merge.left(), merge.top()), area.topLeft());
-            else
-                placeAt(area.left(), area.top()) &= ~Covered;
-        }
-        regions_ = {};
-        arrayBudget_ = places_.size();
+        CellBlock &cells = block_.read.block;
+        cells.columns = layout_.visibleColumns();
+        cells.rows = layout_.visibleRows();
+        cells.cells.reserve(cells.columns, cells.rows);
     }
-
-    [[nodiscard]] Place &placeAt(int column, int row)
-    {
-        return places_[static_cast<std::size_t>(row) * static_cast<std::size_t>(visibleColumns_)
-                       + static_cast<std::size_t>(column)];
-    }
-    [[nodiscard]] static std::int64_t key(std::int64_t column, std::int64_t row) { return (row << 32) | column; }
 
     void startCell()
     {
         if (!planned_)
             plan();
-        // A cell is told by its place on the sheet, a style or a merge by its place in the range.
-        const std::int64_t row = nonNegative(required(RowAttribute)) - baseRow_;
         const std::int64_t column = nonNegative(required(ColAttribute)) - baseColumn_;
-        if (row < 0 || column < 0 || row >= rows_ || column >= columns_)
-            throw Refused{SheetRefusal::Damaged};
-        cell_ = {};
-        if (row != lastRow_) {
-            lastRow_ = row;
-            lastVisibleRow_ = hiddenRows_.visible(row);
-        }
-        const std::int64_t visibleColumn = hiddenColumns_.visible(column);
-        bool covered = true;
-        if (lastVisibleRow_ >= 0 && visibleColumn >= 0) {
-            cell_.at = QPoint(static_cast<int>(visibleColumn), static_cast<int>(lastVisibleRow_));
-            covered = (placeAt(cell_.at.x(), cell_.at.y()) & Covered) != 0;
-        } else if (!landings_.empty()) {
-            // Hidden, unless it holds a merge's value that shows where the merge does.
-            const auto landing = landings_.find(key(column, row));
-            covered = landing == landings_.end();
-            if (!covered)
-                cell_.at = landing->second;
-        }
-        if (covered)
+        const std::int64_t row = nonNegative(required(RowAttribute)) - baseRow_;
+        const std::optional<Layout::Landing> landing = layout_.take(column, row);
+        if (const auto &columns = attribute(ColsAttribute))
+            layout_.spread(column, row, nonNegative(*columns), nonNegative(required(RowsAttribute)),
+                           block_.shownElsewhere);
+        if (!landing)
             return;
-        Place &place = placeAt(cell_.at.x(), cell_.at.y());
-        if ((place & Taken) != 0)
-            throw Refused{SheetRefusal::Damaged};
-        place |= Taken;
-        cell_.lands = true;
-        cell_.format = place & StyleBits;
+        cell_ = {landing->at, 0, landing->format};
         if (const auto &type = attribute(ValueTypeAttribute))
             cell_.type = static_cast<int>(integerOf(*type));
         if (const auto &format = attribute(ValueFormatAttribute); format && formats_[cell_.format].general)
             cell_.format = formatIndex(*format);
-        if (const auto &columns = attribute(ColsAttribute))
-            markArray(column, row, nonNegative(*columns), nonNegative(required(RowsAttribute)));
         inCell_ = true;
         text_.clear();
         // A formula's cell holds the formula, its value beside it.
@@ -844,34 +946,12 @@ private:
             inText_ = true;
     }
 
-    // An array formula's corner alone is written; the array shows wherever it
-    // spreads, its values nowhere in the document.
-    void markArray(std::int64_t column, std::int64_t row, std::int64_t columns, std::int64_t rows)
-    {
-        if (columns == 0 || rows == 0)
-            throw Refused{SheetRefusal::Damaged};
-        const QRect area = visibleRect(column, row, column + columns - 1, row + rows - 1);
-        const std::size_t cost = static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height());
-        if (cost > arrayBudget_)
-            throw Refused{SheetRefusal::Damaged};
-        arrayBudget_ -= cost;
-        for (int r = area.top(); r <= area.bottom(); ++r) {
-            for (int c = area.left(); c <= area.right(); ++c) {
-                Place &place = placeAt(c, r);
-                if ((place & (Covered | Taken)) == 0) {
-                    place |= Taken;
-                    block_.shownElsewhere.emplace_back(c, r);
-                }
-            }
-        }
-    }
-
     void endCell()
     {
+        if (!inCell_)
+            return;
         inCell_ = false;
         inText_ = false;
-        if (!cell_.lands)
-            return;
         const int column = cell_.at.x();
         const int row = cell_.at.y();
         switch (cell_.type) {
@@ -929,33 +1009,21 @@ private:
     const xmlNs *namespace_ = nullptr;
 
     bool sized_ = false;
-    std::int64_t columns_ = 0;
-    std::int64_t rows_ = 0;
     // Where the range's top-left cell is on the sheet.
     std::int64_t baseColumn_ = 0;
     std::int64_t baseRow_ = 0;
-    HiddenRuns hiddenColumns_;
-    HiddenRuns hiddenRows_;
+    Layout layout_;
     std::vector<NumberFormat> formats_;
     std::unordered_map<std::string, std::uint32_t> formatIndexes_;
-    std::vector<Region> regions_;
-    Region region_;
+    Layout::Region region_;
     int regionDepth_ = -1;
-    std::vector<QRect> merges_;
-
     bool planned_ = false;
     int cellsDepth_ = -2;
-    int visibleColumns_ = 0;
-    int visibleRows_ = 0;
-    std::vector<Place> places_;
-    // Merges whose first place is hidden: where their value lands instead.
-    std::unordered_map<std::int64_t, QPoint> landings_;
-    std::size_t arrayBudget_ = std::numeric_limits<std::size_t>::max();
 
+    // The cell being read, where it lands.
     struct CellRead
     {
         QPoint at;
-        bool lands = false;
         int type = 0;
         std::uint32_t format = 0;
     };
@@ -963,8 +1031,6 @@ private:
     bool inCell_ = false;
     bool inText_ = false;
     std::string text_;
-    std::int64_t lastRow_ = -1;
-    std::int64_t lastVisibleRow_ = -1;
 
     SheetBlock block_;
 };

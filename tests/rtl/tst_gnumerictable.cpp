@@ -179,6 +179,10 @@ void tst_GnumericTable::landsEachValueByTheFormatItShowsIn_data()
     QTest::newRow("an array shows where it spreads")
         << cells("<gnm:Cell Row=\"0\" Col=\"0\" Rows=\"1\" Cols=\"2\">=TRANSPOSE(A3:A4)</gnm:Cell>\n")
         << QStringList{"", ""} << Points{{0, 0}, {1, 0}};
+    QTest::newRow("an array from a hidden corner")
+        << R"(<gnm:Cols><gnm:ColInfo No="0" Unit="64" Hidden="1"/></gnm:Cols>)"
+               + cells(R"(<gnm:Cell Row="0" Col="0" Rows="1" Cols="2" ValueType="40" Value="1">=A3:B3</gnm:Cell>)")
+        << QStringList{""} << Points{{0, 0}};
     QTest::newRow("a formula without its value")
         << cells("<gnm:Cell Row=\"0\" Col=\"1\" ExprID=\"2\"/>\n") << QStringList{"", ""} << Points{{1, 0}};
     // gnumeric shows a cell by its own format only where its style's is General.
@@ -447,20 +451,31 @@ void tst_GnumericTable::stopsWhenCancelledAndCountsBytesRead()
     QCOMPARE(progress.total.load(), xml.size());
     QCOMPARE_LT(progress.done.load(), 100'000);
 
-    // From another thread, as a progress bar's cancel: the bytes counted go up as read.
-    SheetProgress watched;
-    std::vector<std::int64_t> seen;
-    std::thread watcher([&] {
-        while (watched.done.load() < xml.size() / 2)
-            std::this_thread::yield();
-        seen.push_back(watched.done.load());
-        watched.cancelled = true;
-    });
-    const SheetBlock block = GnumericTable::read(xml, {1000, 1000, u','}, watched);
-    watcher.join();
-    QCOMPARE(block.refusal, SheetRefusal::Cancelled);
-    QCOMPARE_LT(seen.front(), xml.size());
-    QCOMPARE_LT(watched.done.load(), xml.size());
+    // From another thread, as a progress bar's cancel: the bytes counted go
+    // up as read. On a busy machine the watcher may wake after the last
+    // byte: a few tries.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 10 && !stopped; ++attempt) {
+        SheetProgress watched;
+        std::int64_t seen = 0;
+        std::thread watcher([&] {
+            while (watched.done.load() < xml.size() / 2)
+                std::this_thread::yield();
+            seen = watched.done.load();
+            watched.cancelled = true;
+        });
+        const SheetBlock block = GnumericTable::read(xml, {1000, 1000, u','}, watched);
+        watcher.join();
+        stopped = block.refusal == SheetRefusal::Cancelled;
+        if (stopped) {
+            QCOMPARE_LT(seen, xml.size());
+            QCOMPARE_LT(watched.done.load(), xml.size());
+            QVERIFY(block.read.block.cells.isEmpty(QRect(0, 0, 100, 1000)));
+        } else {
+            QCOMPARE(block.refusal, SheetRefusal::None);
+        }
+    }
+    QVERIFY(stopped);
 
     SheetProgress whole;
     QCOMPARE(GnumericTable::read(xml, {1000, 1000, u','}, whole).refusal, SheetRefusal::None);
