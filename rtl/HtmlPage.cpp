@@ -114,14 +114,13 @@ private:
 
 // Whether the display the style gives, or else the browser's own style
 // sheet, takes the element out: hidden, or a <dialog> not open.
-[[nodiscard]] bool displaysNone(const xmlNode *element, InlineStyle::Display display)
+[[nodiscard]] bool displaysNone(const xmlNode *element, InlineStyle::Display display, bool hidden, bool open)
 {
     if (display == InlineStyle::Display::None)
         return true;
     if (display == InlineStyle::Display::Box)
         return false;
-    return attribute(element, "hidden") != nullptr
-        || (isElement(element, "dialog") && attribute(element, "open") == nullptr);
+    return hidden || (isElement(element, "dialog") && !open);
 }
 
 [[nodiscard]] Showing showingOf(xmlNode *element)
@@ -145,7 +144,7 @@ private:
         }
         laid = laid && summary;
     }
-    const char *style = attribute(element, "style");
+    const auto [style, hidden, open] = attributes<3>(element, {"style", "hidden", "open"});
     const InlineStyle::Declared declared = style == nullptr ? InlineStyle::Declared{} : InlineStyle::read(style);
     if (declared.visibility == InlineStyle::Visibility::Visible)
         visible = true;
@@ -157,9 +156,9 @@ private:
         && isAny(element, {"thead", "tbody", "tfoot", "tr"});
 
     Showing shows;
-    shows.laidOut = laid && !never && !collapsed && !displaysNone(element, declared.display);
+    shows.laidOut = laid && !never && !collapsed && !displaysNone(element, declared.display, hidden != nullptr, open != nullptr);
     shows.visible = visible;
-    shows.closed = isElement(element, "details") && attribute(element, "open") == nullptr;
+    shows.closed = isElement(element, "details") && open == nullptr;
     shows.wrapper = above.frame && !structural && !never;
     shows.frame = shows.wrapper || isAny(element, {"table", "thead", "tbody", "tfoot", "tr"});
     shows.frameLaidOut = shows.wrapper ? above.frameLaidOut : shows.laidOut;
@@ -381,7 +380,7 @@ private:
 bool isElement(const xmlNode *node, std::string_view name)
 {
     // The HTML parser gives element names in lower case.
-    return node != nullptr && node->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char *>(node->name);
+    return node != nullptr && node->type == XML_ELEMENT_NODE && isNamed(node->name, name);
 }
 
 bool isAny(const xmlNode *node, std::initializer_list<std::string_view> names)
@@ -389,17 +388,12 @@ bool isAny(const xmlNode *node, std::initializer_list<std::string_view> names)
     return std::any_of(names.begin(), names.end(), [node](std::string_view name) { return isElement(node, name); });
 }
 
-const char *attribute(const xmlNode *element, std::string_view name)
+const char *valueOf(const xmlAttr *attribute)
 {
-    // The HTML parser gives attribute names in lower case and each value as one text.
-    for (const xmlAttr *given = element->properties; given != nullptr; given = given->next) {
-        if (name != reinterpret_cast<const char *>(given->name))
-            continue;
-        if (given->children == nullptr || given->children->content == nullptr)
-            return "";
-        return reinterpret_cast<const char *>(given->children->content);
-    }
-    return nullptr;
+    // The HTML parser gives each value as one text.
+    if (attribute->children == nullptr || attribute->children->content == nullptr)
+        return "";
+    return reinterpret_cast<const char *>(attribute->children->content);
 }
 
 std::optional<int> nonNegativeInteger(std::string_view text, int most)
