@@ -53,6 +53,51 @@ constexpr int MostDepth = 200;
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// libxml2's parser looks through an element's attributes so far for each
+// new one: 80,000 in one tag took it 12 s. No page copied from a browser or
+// a spreadsheet has a thousand in a tag.
+constexpr int MostAttributes = 1000;
+
+// Whether a tag holds more than `MostAttributes` attributes, counted as the
+// parser takes a tag apart: words apart by blanks, a value quoted after '='.
+// Whatever else it counts (a word of a script that looks like a tag) counts
+// more, never less.
+[[nodiscard]] bool holdsTooManyAttributes(QByteArrayView html)
+{
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    bool inTag = false;
+    bool inWord = false;
+    bool afterEquals = false;
+    char quote = 0;
+    int words = 0;
+    for (qsizetype at = 0; at < html.size(); ++at) {
+        const char c = html[at];
+        if (!inTag) {
+            inTag = c == '<' && at + 1 < html.size() && isLetter(html[at + 1]);
+            // The tag's name is its first word.
+            inWord = inTag;
+            afterEquals = false;
+            words = 0;
+        } else if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '>') {
+            inTag = false;
+        } else if (isHtmlSpace(c)) {
+            inWord = false;
+        } else if (afterEquals && (c == '"' || c == '\'')) {
+            quote = c;
+            afterEquals = false;
+        } else {
+            afterEquals = c == '=';
+            if (!inWord && !afterEquals && ++words > MostAttributes)
+                return true;
+            inWord = inWord || !afterEquals;
+        }
+    }
+    return false;
+}
+
 [[nodiscard]] bool equalsLower(std::string_view text, std::string_view lower)
 {
     return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char c, char l) {
@@ -445,6 +490,9 @@ Document parse(QByteArrayView utf8)
     if (utf8.contains('\0'))
         throw Exception(QStringLiteral("В HTML из буфера обмена есть нулевой символ (NUL): таблицу из него не "
                                        "прочитать. Скопируйте её как текст"));
+    if (holdsTooManyAttributes(utf8))
+        throw Exception(QStringLiteral("В HTML из буфера обмена у элемента слишком много атрибутов, чтобы прочитать "
+                                       "таблицу: скопируйте её как текст"));
     xmlInitParser();
     const std::unique_ptr<htmlParserCtxt, FreeContext> context(htmlNewParserCtxt());
     if (!context)

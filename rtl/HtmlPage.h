@@ -24,7 +24,8 @@ using Document = std::unique_ptr<xmlDoc, FreeDocument>;
 
 // UTF-8 HTML parsed, each element marked with how it shows; null for a page
 // with nothing in it. Throws Exception for elements nested too deep to
-// read, a NUL, or more than the parser can count.
+// read, a tag of more attributes than the parser takes in linear time, a
+// NUL, or more than the parser can count.
 [[nodiscard]] Document parse(QByteArrayView utf8);
 
 [[nodiscard]] bool isElement(const xmlNode *node, std::string_view name);
