@@ -53,6 +53,51 @@ constexpr int MostDepth = 200;
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// libxml2's parser looks through an element's attributes so far for each
+// new one: 80,000 in one tag took it 12 s. No page copied from a browser or
+// a spreadsheet has a thousand in a tag.
+constexpr int MostAttributes = 1000;
+
+// Whether a tag holds more than `MostAttributes` attributes, counted as the
+// parser takes a tag apart: words apart by blanks, a value quoted after '='.
+// Whatever else it counts (a word of a script that looks like a tag) counts
+// more, never less.
+[[nodiscard]] bool holdsTooManyAttributes(QByteArrayView html)
+{
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    bool inTag = false;
+    bool inWord = false;
+    bool afterEquals = false;
+    char quote = 0;
+    int words = 0;
+    for (qsizetype at = 0; at < html.size(); ++at) {
+        const char c = html[at];
+        if (!inTag) {
+            inTag = c == '<' && at + 1 < html.size() && isLetter(html[at + 1]);
+            // The tag's name is its first word.
+            inWord = inTag;
+            afterEquals = false;
+            words = 0;
+        } else if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '>') {
+            inTag = false;
+        } else if (isHtmlSpace(c)) {
+            inWord = false;
+        } else if (afterEquals && (c == '"' || c == '\'')) {
+            quote = c;
+            afterEquals = false;
+        } else {
+            afterEquals = c == '=';
+            if (!inWord && !afterEquals && ++words > MostAttributes)
+                return true;
+            inWord = inWord || !afterEquals;
+        }
+    }
+    return false;
+}
+
 [[nodiscard]] bool equalsLower(std::string_view text, std::string_view lower)
 {
     return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(), [](char c, char l) {
@@ -114,14 +159,13 @@ private:
 
 // Whether the display the style gives, or else the browser's own style
 // sheet, takes the element out: hidden, or a <dialog> not open.
-[[nodiscard]] bool displaysNone(const xmlNode *element, InlineStyle::Display display)
+[[nodiscard]] bool displaysNone(const xmlNode *element, InlineStyle::Display display, bool hidden, bool open)
 {
     if (display == InlineStyle::Display::None)
         return true;
     if (display == InlineStyle::Display::Box)
         return false;
-    return attribute(element, "hidden") != nullptr
-        || (isElement(element, "dialog") && attribute(element, "open") == nullptr);
+    return hidden || (isElement(element, "dialog") && !open);
 }
 
 [[nodiscard]] Showing showingOf(xmlNode *element)
@@ -145,7 +189,7 @@ private:
         }
         laid = laid && summary;
     }
-    const char *style = attribute(element, "style");
+    const auto [style, hidden, open] = attributes<3>(element, {"style", "hidden", "open"});
     const InlineStyle::Declared declared = style == nullptr ? InlineStyle::Declared{} : InlineStyle::read(style);
     if (declared.visibility == InlineStyle::Visibility::Visible)
         visible = true;
@@ -157,9 +201,9 @@ private:
         && isAny(element, {"thead", "tbody", "tfoot", "tr"});
 
     Showing shows;
-    shows.laidOut = laid && !never && !collapsed && !displaysNone(element, declared.display);
+    shows.laidOut = laid && !never && !collapsed && !displaysNone(element, declared.display, hidden != nullptr, open != nullptr);
     shows.visible = visible;
-    shows.closed = isElement(element, "details") && attribute(element, "open") == nullptr;
+    shows.closed = isElement(element, "details") && open == nullptr;
     shows.wrapper = above.frame && !structural && !never;
     shows.frame = shows.wrapper || isAny(element, {"table", "thead", "tbody", "tfoot", "tr"});
     shows.frameLaidOut = shows.wrapper ? above.frameLaidOut : shows.laidOut;
@@ -381,7 +425,7 @@ private:
 bool isElement(const xmlNode *node, std::string_view name)
 {
     // The HTML parser gives element names in lower case.
-    return node != nullptr && node->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char *>(node->name);
+    return node != nullptr && node->type == XML_ELEMENT_NODE && isNamed(node->name, name);
 }
 
 bool isAny(const xmlNode *node, std::initializer_list<std::string_view> names)
@@ -389,17 +433,12 @@ bool isAny(const xmlNode *node, std::initializer_list<std::string_view> names)
     return std::any_of(names.begin(), names.end(), [node](std::string_view name) { return isElement(node, name); });
 }
 
-const char *attribute(const xmlNode *element, std::string_view name)
+const char *valueOf(const xmlAttr *attribute)
 {
-    // The HTML parser gives attribute names in lower case and each value as one text.
-    for (const xmlAttr *given = element->properties; given != nullptr; given = given->next) {
-        if (name != reinterpret_cast<const char *>(given->name))
-            continue;
-        if (given->children == nullptr || given->children->content == nullptr)
-            return "";
-        return reinterpret_cast<const char *>(given->children->content);
-    }
-    return nullptr;
+    // The HTML parser gives each value as one text.
+    if (attribute->children == nullptr || attribute->children->content == nullptr)
+        return "";
+    return reinterpret_cast<const char *>(attribute->children->content);
 }
 
 std::optional<int> nonNegativeInteger(std::string_view text, int most)
@@ -451,6 +490,9 @@ Document parse(QByteArrayView utf8)
     if (utf8.contains('\0'))
         throw Exception(QStringLiteral("В HTML из буфера обмена есть нулевой символ (NUL): таблицу из него не "
                                        "прочитать. Скопируйте её как текст"));
+    if (holdsTooManyAttributes(utf8))
+        throw Exception(QStringLiteral("В HTML из буфера обмена у элемента слишком много атрибутов, чтобы прочитать "
+                                       "таблицу: скопируйте её как текст"));
     xmlInitParser();
     const std::unique_ptr<htmlParserCtxt, FreeContext> context(htmlNewParserCtxt());
     if (!context)

@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -23,15 +24,45 @@ using Document = std::unique_ptr<xmlDoc, FreeDocument>;
 
 // UTF-8 HTML parsed, each element marked with how it shows; null for a page
 // with nothing in it. Throws Exception for elements nested too deep to
-// read, a NUL, or more than the parser can count.
+// read, a tag of more attributes than the parser takes in linear time, a
+// NUL, or more than the parser can count.
 [[nodiscard]] Document parse(QByteArrayView utf8);
 
 [[nodiscard]] bool isElement(const xmlNode *node, std::string_view name);
 [[nodiscard]] bool isAny(const xmlNode *node, std::initializer_list<std::string_view> names);
 
-// The value of an element's attribute: empty for one given without, null
-// for one not given.
-[[nodiscard]] const char *attribute(const xmlNode *element, std::string_view name);
+// Whether a name libxml2 gives is `name`: a loop of its own, as names are
+// compared for every element and attribute.
+[[nodiscard]] inline bool isNamed(const xmlChar *given, std::string_view name)
+{
+    for (const char c : name) {
+        if (*given != static_cast<xmlChar>(c))
+            return false;
+        ++given;
+    }
+    return *given == '\0';
+}
+
+// An attribute's value: empty for one given without.
+[[nodiscard]] const char *valueOf(const xmlAttr *attribute);
+
+// The values of an element's attributes, each null where it is not given,
+// found in one look through them: a look at each costs a walk of a list.
+template <std::size_t N>
+[[nodiscard]] std::array<const char *, N> attributes(const xmlNode *element, const std::array<std::string_view, N> &names)
+{
+    std::array<const char *, N> values{};
+    for (const xmlAttr *given = element->properties; given != nullptr; given = given->next)
+        for (std::size_t at = 0; at < N; ++at)
+            if (values[at] == nullptr && isNamed(given->name, names[at]))
+                values[at] = valueOf(given);
+    return values;
+}
+
+[[nodiscard]] inline const char *attribute(const xmlNode *element, std::string_view name)
+{
+    return attributes<1>(element, {name})[0];
+}
 
 // An attribute's number as HTML reads a non-negative integer: leading
 // whitespace, an optional sign, digits up to the first other character;

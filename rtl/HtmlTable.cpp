@@ -155,32 +155,44 @@ private:
     bool rowOpen_ = false;
 };
 
-// A cell's span as HTML reads one, at most `most`; nothing where none is given
-// or it is no number.
-[[nodiscard]] std::optional<int> spanOf(const xmlNode *cell, std::string_view name, int most)
+// What a cell's attributes say of its place and value.
+struct CellAttributes
 {
-    const char *given = HtmlPage::attribute(cell, name);
+    const char *colspan = nullptr;
+    const char *rowspan = nullptr;
+    const char *sdval = nullptr;
+    const char *xNum = nullptr;
+};
+
+[[nodiscard]] CellAttributes attributesOf(const xmlNode *cell)
+{
+    const auto [colspan, rowspan, sdval, xNum]
+        = HtmlPage::attributes<4>(cell, {"colspan", "rowspan", "sdval", "x:num"});
+    return {colspan, rowspan, sdval, xNum};
+}
+
+// A span as HTML reads one, at most `most`; nothing where none is given or
+// it is no number.
+[[nodiscard]] std::optional<int> spanOf(const char *given, int most)
+{
     return given == nullptr ? std::nullopt : HtmlPage::nonNegativeInteger(given, most);
 }
 
 // The value a spreadsheet says a cell holds beside what it shows: Calc's
 // sdval, Excel's x:num. Empty where it says none.
-[[nodiscard]] QString trueValue(const xmlNode *cell)
+[[nodiscard]] const char *trueValue(const CellAttributes &given)
 {
-    for (const std::string_view name : {"sdval", "x:num"})
-        if (const char *value = HtmlPage::attribute(cell, name); value != nullptr && *value != '\0')
-            return QString::fromUtf8(value).trimmed();
-    return {};
+    return given.sdval != nullptr && *given.sdval != '\0' ? given.sdval : given.xNum;
 }
 
 // What a cell holds: the text it shows, unless a spreadsheet says it holds
 // another number than the one shown (2.5 shown rounded as 3): then that
 // number, as the spreadsheet wrote it, so that no rounded value passes for
 // the true one.
-[[nodiscard]] QString valueOf(const xmlNode *cell, Values values)
+[[nodiscard]] QString valueOf(const xmlNode *cell, const char *holds)
 {
     QString displayed = HtmlPage::textOf(cell);
-    QString value = values == Values::Held ? trueValue(cell) : QString();
+    QString value = QString::fromUtf8(holds).trimmed();
     if (value.isEmpty())
         return displayed;
     const DisplayedNumber::Reading seen = DisplayedNumber::read(displayed);
@@ -258,6 +270,7 @@ std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns, 
     {
         QPoint at;
         const xmlNode *cell;
+        const char *held;
     };
     std::vector<Placed> placed;
     Places places(rows.size());
@@ -273,16 +286,17 @@ std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns, 
         for (std::size_t at = cells.begin; at < cells.end; ++at) {
             const xmlNode *cell = laid->cells[at];
             column = places.firstFree(row, column);
+            const CellAttributes given = attributesOf(cell);
             // A span of 0 or none at all is one column wide.
-            const int width = std::max(spanOf(cell, "colspan", MostColumnSpan).value_or(1), 1);
+            const int width = std::max(spanOf(given.colspan, MostColumnSpan).value_or(1), 1);
             if (column + width > maxColumns) {
                 parsed.tooLarge = true;
                 return parsed;
             }
             // Down to its group's end at most; 0 says all the way there.
             const int rest = static_cast<int>(cells.groupEnd) - row;
-            const int given = spanOf(cell, "rowspan", MostRowSpan).value_or(1);
-            const int height = given == 0 ? rest : std::min(given, rest);
+            const int spanned = spanOf(given.rowspan, MostRowSpan).value_or(1);
+            const int height = spanned == 0 ? rest : std::min(spanned, rest);
             const QRect area(column, row, width, height);
             spent += Places::cost(area);
             if (spent > budget) {
@@ -290,7 +304,7 @@ std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns, 
                 return parsed;
             }
             places.take(area);
-            placed.push_back({QPoint(column, row), cell});
+            placed.push_back({QPoint(column, row), cell, trueValue(given)});
             column += width;
             columns = std::max(columns, column);
         }
@@ -301,7 +315,8 @@ std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns, 
     parsed.block = {columns, static_cast<int>(rows.size()), {}};
     parsed.block.cells.reserve(columns, parsed.block.rows);
     for (const Placed &cell : placed)
-        parsed.block.cells.setText(cell.at.x(), cell.at.y(), valueOf(cell.cell, values));
+        parsed.block.cells.setText(cell.at.x(), cell.at.y(),
+                                   valueOf(cell.cell, values == Values::Held ? cell.held : nullptr));
     return parsed;
 }
 

@@ -33,7 +33,8 @@ namespace HtmlTable {
 // once for its element; spans are clamped before a cell is placed, and a
 // table past the limits is refused (`tooLarge`) as soon as that shows,
 // before its cells are read.
-// Throws Exception for elements nested too deep to read.
+// Throws Exception for elements nested too deep to read, and for a tag of
+// more than a thousand attributes, which the parser takes time squared in.
 //
 // Where a spreadsheet's HTML says a cell holds another number than it shows
 // (Calc's sdval, Excel's x:num: 2.5 shown rounded as 3), the cell reads as

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void refusesATableLargerThanTheLimitsAtOnce();
     void refusesNestingTooDeepToRead();
     void refusesANulRatherThanReadLess();
+    void refusesATagOfMoreAttributesThanAPageHas();
     void pageWithoutATableHasNone();
     void pageShowsNeitherItsHeadNorWhatItHides();
 };
@@ -400,6 +401,23 @@ void tst_HtmlTable::refusesANulRatherThanReadLess()
 {
     const QByteArray html("<table><tr><td>1</td></tr>\0<tr><td>2</td></tr></table>", 54);
     QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::read(html, 1000, 1000));
+}
+
+// The parser compares each attribute of a tag with those before it: 80,000
+// took it 12 s. A thousand and the words of a quoted value are read.
+void tst_HtmlTable::refusesATagOfMoreAttributesThanAPageHas()
+{
+    const auto tagOf = [](int attributes, const QString &spelled) {
+        QByteArray tag = "<td";
+        for (int attribute = 0; attribute < attributes; ++attribute)
+            tag += spelled.arg(attribute).toUtf8();
+        return oneRow(tag + ">1</td>");
+    };
+    QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::read(tagOf(80000, QStringLiteral(" a%1")), 1000, 1000));
+    QVERIFY_THROWS_EXCEPTION(Exception, (void)HtmlTable::read(tagOf(2000, QStringLiteral(" a%1 = 1")), 1000, 1000));
+    QCOMPARE(readRows(tagOf(1000, QStringLiteral(" a%1"))), Rows{{"1"}});
+    QCOMPARE(readRows(oneRow("<td title=\"" + QByteArray("a ").repeated(5000) + "\">1</td>")), Rows{{"1"}});
+    QCOMPARE(readRows(oneRow("<td title='" + QByteArray("a ").repeated(5000) + "'>1</td>")), Rows{{"1"}});
 }
 
 void tst_HtmlTable::pageWithoutATableHasNone()
