@@ -201,7 +201,8 @@ private:
         && isAny(element, {"thead", "tbody", "tfoot", "tr"});
 
     Showing shows;
-    shows.laidOut = laid && !never && !collapsed && !displaysNone(element, declared.display, hidden != nullptr, open != nullptr);
+    shows.laidOut
+        = laid && !never && !collapsed && !displaysNone(element, declared.display, hidden != nullptr, open != nullptr);
     shows.visible = visible;
     shows.closed = isElement(element, "details") && open == nullptr;
     shows.wrapper = above.frame && !structural && !never;
@@ -352,7 +353,8 @@ private:
     if (type != nullptr) {
         constexpr std::array<std::string_view, 8> noText{"hidden",   "password", "checkbox", "radio",
                                                          "file",     "image",    "range",    "color"};
-        if (std::any_of(noText.begin(), noText.end(), [type](std::string_view kind) { return equalsLower(type, kind); }))
+        const auto isType = [type](std::string_view kind) { return equalsLower(type, kind); };
+        if (std::any_of(noText.begin(), noText.end(), isType))
             return {};
     }
     const char *value = attribute(input, "value");

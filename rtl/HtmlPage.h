@@ -49,7 +49,8 @@ using Document = std::unique_ptr<xmlDoc, FreeDocument>;
 // The values of an element's attributes, each null where it is not given,
 // found in one look through them: a look at each costs a walk of a list.
 template <std::size_t N>
-[[nodiscard]] std::array<const char *, N> attributes(const xmlNode *element, const std::array<std::string_view, N> &names)
+[[nodiscard]] std::array<const char *, N> attributes(const xmlNode *element,
+                                                    const std::array<std::string_view, N> &names)
 {
     std::array<const char *, N> values{};
     for (const xmlAttr *given = element->properties; given != nullptr; given = given->next)

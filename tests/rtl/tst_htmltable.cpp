@@ -152,7 +152,8 @@ void tst_HtmlTable::leavesOutWhatABrowserDoesNotShow_data()
     QTest::newRow("hidden text in a cell is no part of it")
         << oneRow("<td><span style=\"display:none\">1</span>5</td><td>6<b hidden>7</b></td>") << Rows{{"5", "6"}};
     QTest::newRow("display none is not undone inside")
-        << oneRow(R"(<td><div style="display:none"><span style="display:inline;visibility:visible">1</span></div>2</td>)")
+        << oneRow(R"(<td><div style="display:none"><span style="display:inline;visibility:visible">1</span></div>)"
+                  "2</td>")
         << Rows{{"2"}};
     QTest::newRow("a hidden attribute gives way to the style's display")
         << oneRow("<td><span hidden style=\"display:inline\">1</span></td><td><span hidden style=\"display:revert\">2"
@@ -188,7 +189,8 @@ void tst_HtmlTable::leavesOutWhatABrowserDoesNotShow_data()
                   "<td style=\"display:inline flow-root\">5</td>"
                   "<td style=\"visibility:hidden;visibility:visible\">6</td>"
                   "<td style=\"display:none block\">7</td>"
-                  "<td style=\"visibility:hidden ! important;visibility:visible\"><b style=\"visibility:visible\">8</b></td>")
+                  "<td style=\"visibility:hidden ! important;visibility:visible\">"
+                  "<b style=\"visibility:visible\">8</b></td>")
         << Rows{{"1", "2", "3", "4", "5", "6", "7", "8"}};
     QTest::newRow("a closed details shows its summary")
         << oneRow("<td><details><summary>7</summary>8<p>9</p></details></td>"
