@@ -21,6 +21,14 @@ QString takeString(gchar *text)
     return result;
 }
 
+// A string an AT-SPI call returned, which it returns even where it failed
+// (an object gone meanwhile answers "").
+QString takeString(gchar *text, GError *&error)
+{
+    QString result = takeString(text);
+    return failed(error) ? QString() : result;
+}
+
 } // namespace
 
 Accessible::Accessible(_AtspiAccessible *object)
@@ -69,21 +77,21 @@ QString Accessible::name() const
 {
     GError *error = nullptr;
     gchar *name = atspi_accessible_get_name(object_, &error);
-    return failed(error) ? QString() : takeString(name);
+    return takeString(name, error);
 }
 
 QString Accessible::description() const
 {
     GError *error = nullptr;
     gchar *description = atspi_accessible_get_description(object_, &error);
-    return failed(error) ? QString() : takeString(description);
+    return takeString(description, error);
 }
 
 QString Accessible::role() const
 {
     GError *error = nullptr;
     gchar *role = atspi_accessible_get_role_name(object_, &error);
-    return failed(error) ? QString() : takeString(role);
+    return takeString(role, error);
 }
 
 QString Accessible::text() const
@@ -94,7 +102,7 @@ QString Accessible::text() const
     GError *error = nullptr;
     gchar *content = atspi_text_get_text(text, 0, -1, &error);
     g_object_unref(text);
-    return failed(error) ? QString() : takeString(content);
+    return takeString(content, error);
 }
 
 bool Accessible::has(State state) const
