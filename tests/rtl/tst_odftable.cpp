@@ -377,6 +377,11 @@ void tst_OdfTable::refusesHostilePackages_data()
                    "<!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
                        + contentOf(row(string_("<text:p>&i;</text:p>"))).mid(38)}})
         << SheetRefusal::Damaged;
+    // A converter that fails ends libxml2's read as if the file ended there.
+    QTest::newRow("bytes its declared encoding cannot convert")
+        << zipOf({{"content.xml", contentOf(one.repeated(3) + row(string_("<text:p>\xff\xfe\x0bo$y</text:p>")) + one.repeated(3))
+                                      .replace("encoding=\"UTF-8\"", "encoding=\"EUC-JP\"")}})
+        << SheetRefusal::Damaged;
     // 10 x 10 cells: at most 16 MiB of content.xml and a little more.
     const QByteArray bomb = contentOf(row("<table:table-cell/>").repeated(900000));
     QTest::newRow("a content.xml declared past the most read") << zipOf({{"content.xml", bomb}}) << SheetRefusal::OverLimit;
