@@ -104,7 +104,10 @@ public:
     }
     // Those libxml2 tells its generic handler, which writes them to stderr:
     // the read callback's, a converter's.
-    static void genericError(void *stream, const char *, ...) { static_cast<EntryStream *>(stream)->malformed_ = true; }
+    static void genericError(void *stream, const char * /*format*/, ...)
+    {
+        static_cast<EntryStream *>(stream)->malformed_ = true;
+    }
     [[nodiscard]] bool isMalformed() const { return malformed_; }
 
 private:
