@@ -341,14 +341,21 @@ struct Names
 class ColumnMap
 {
 public:
-    void add(std::int64_t count, bool hidden)
+    // Calc's widest sheet has 16384 columns: four times as many runs is no sheet of its.
+    static constexpr std::size_t MostRuns = 65536;
+
+    // False where the runs would pass MostRuns.
+    [[nodiscard]] bool add(std::int64_t count, bool hidden)
     {
         if (!runs_.empty() && runs_.back().hidden == hidden) {
             runs_.back().end += count;
-        } else {
-            const std::int64_t visible = runs_.empty() ? 0 : visibleBefore(end());
-            runs_.push_back({end(), end() + count, visible, hidden});
+            return true;
         }
+        if (runs_.size() == MostRuns)
+            return false;
+        const std::int64_t visible = runs_.empty() ? 0 : visibleBefore(end());
+        runs_.push_back({end(), end() + count, visible, hidden});
+        return true;
     }
 
     // How many of the sheet's first `column` columns are visible.
@@ -844,8 +851,9 @@ void TableReader::readTable()
 
 void TableReader::addColumns(const xmlNode *column)
 {
-    columns_.add(countOf(attributeOf(column, spaces_, Space::Table, names_.columnsRepeated)),
-                 isHidden(attributeOf(column, spaces_, Space::Table, names_.visibility)));
+    if (!columns_.add(countOf(attributeOf(column, spaces_, Space::Table, names_.columnsRepeated)),
+                      isHidden(attributeOf(column, spaces_, Space::Table, names_.visibility))))
+        refusal_ = SheetRefusal::OverLimit;
 }
 
 void TableReader::readRow(const xmlNode *row, int depth)

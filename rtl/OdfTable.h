@@ -28,7 +28,8 @@ namespace OdfTable {
 //     bomb needs one), elements nested past libxml2's 256, no table;
 //   - OverLimit: content.xml declared or inflating past mostContentBytes(),
 //     a cell's text past MostCellText bytes, the texts kept past
-//     mostTextCharacters();
+//     mostTextCharacters(), hidden and visible columns alternating more
+//     often than a sheet has columns;
 //   - Cancelled, as soon as the chunk being read is done.
 // A block past the limits is `tooLarge` as soon as that shows, before a cell
 // of it is kept: a run of a value repeated a billion times is never walked.

@@ -391,6 +391,10 @@ void tst_OdfTable::refusesHostilePackages_data()
     declare(22);
     declare(lying.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
     QTest::newRow("a content.xml inflating past its declared size") << lying << SheetRefusal::OverLimit;
+    QTest::newRow("hidden and visible columns alternating past any sheet's width")
+        << packageOf(QByteArray(R"(<table:table-column/><table:table-column table:visibility="collapse"/>)").repeated(40000)
+                     + one)
+        << SheetRefusal::OverLimit;
     QTest::newRow("a cell's text past a mebibyte")
         << packageOf(row(string_("<text:p><text:s text:c=\"2000000\"/></text:p>"))) << SheetRefusal::OverLimit;
     QTest::newRow("texts past what the grid holds, a space each in the XML")
