@@ -778,7 +778,9 @@ SheetBlock TableReader::read()
     };
     result.hiddenRows = clamped(bottom_ - top_ + 1 - visibleRows_);
     result.hiddenColumns = clamped(right_ - left_ + 1 - visibleColumns);
-    result.read.block = cells_.take(first, static_cast<int>(visibleColumns), static_cast<int>(visibleRows_));
+    // Cells only in hidden rows or columns: nothing the user sees.
+    if (visibleColumns > 0 && visibleRows_ > 0)
+        result.read.block = cells_.take(first, static_cast<int>(visibleColumns), static_cast<int>(visibleRows_));
     return result;
 }
 

@@ -273,6 +273,11 @@ void tst_OdfTable::readsCellsAsTheFormatWritesThem_data()
         << row(float_("1", "1")) + row("<table:table-cell/>", " table:visibility=\"collapse\"")
                + row("<table:table-cell/><table:table-cell/>")
         << Rows{{"1"}} << 0 << 0;
+    QTest::newRow("cells only in a hidden column are nothing seen")
+        << R"(<table:table-column table:visibility="collapse"/>)" + row(float_("1", "1")) + row(float_("2", "2"))
+        << Rows{} << 0 << 1;
+    QTest::newRow("cells only in hidden rows are nothing seen")
+        << row(float_("1", "1"), R"( table:visibility="collapse" table:number-rows-repeated="3")") << Rows{} << 3 << 0;
     QTest::newRow("a covered cell's repeat moves on")
         << row("<table:table-cell table:number-columns-spanned=\"3\" office:value-type=\"float\" office:value=\"1\">"
                "<text:p>1</text:p></table:table-cell><table:covered-table-cell table:number-columns-repeated=\"2\" "
