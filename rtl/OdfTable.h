@@ -31,8 +31,9 @@ namespace OdfTable {
 //     mostTextCharacters(), hidden and visible columns alternating more
 //     often than a sheet has columns;
 //   - Cancelled, as soon as the chunk being read is done.
-// A block past the limits is `tooLarge` as soon as that shows, before a cell
-// of it is kept: a run of a value repeated a billion times is never walked.
+// A block past the limits is `tooLarge` as soon as that shows, with no cells,
+// and read no further: a run of a value repeated a billion times is refused
+// before it is filled, never walked cell by cell.
 // `progress` counts the bytes of content.xml inflated, out of its declared size.
 [[nodiscard]] SheetBlock read(QByteArrayView package, const SheetLimits &limits, SheetProgress &progress);
 
