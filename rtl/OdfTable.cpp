@@ -95,11 +95,18 @@ public:
     [[nodiscard]] SheetRefusal failure() const { return failure_; }
 
     // The parser's errors, which it does not always end a read with: a file
-    // cut short or nested too deep may read as if it ended there.
+    // cut short or nested too deep reads as if it ended there, its open
+    // elements closed.
     static void parserError(void *stream, xmlErrorPtr error)
     {
         if (error != nullptr && error->level >= XML_ERR_ERROR)
             static_cast<EntryStream *>(stream)->malformed_ = true;
+    }
+    // Those libxml2 tells its generic handler, which writes them to stderr:
+    // the read callback's, a converter's.
+    static void genericError(void *stream, const char * /*format*/, ...)
+    {
+        static_cast<EntryStream *>(stream)->malformed_ = true;
     }
     [[nodiscard]] bool isMalformed() const { return malformed_; }
 
@@ -164,17 +171,39 @@ struct FreeReader
 };
 using Reader = std::unique_ptr<xmlTextReader, FreeReader>;
 
-// libxml2's streaming reader over the file: no entities stood in, no
-// document type loaded, nothing fetched; the parser's own limits on depth and
-// on the length of a text stay on. Null where it cannot start.
+// libxml2's streaming reader over the file: UTF-8, as a package's XML is,
+// whatever it declares (a converter for another encoding may end the read
+// at a byte it cannot convert as if the file ended there); no entities stood
+// in, no document type loaded, nothing fetched; the parser's own limits on
+// depth and on the length of a text stay on. Null where it cannot start.
 [[nodiscard]] Reader readerOf(EntryStream &stream)
 {
     xmlInitParser();
-    Reader reader(xmlReaderForIO(EntryStream::read, nullptr, &stream, nullptr, nullptr, XML_PARSE_NONET));
+    Reader reader(xmlReaderForIO(EntryStream::read, nullptr, &stream, nullptr, "UTF-8",
+                                 XML_PARSE_NONET | XML_PARSE_IGNORE_ENC));
     if (reader)
         xmlTextReaderSetStructuredErrorHandler(reader.get(), EntryStream::parserError, &stream);
     return reader;
 }
+
+// While a file is read, this thread's generic libxml2 errors are its own.
+class GenericErrorsTo
+{
+public:
+    explicit GenericErrorsTo(EntryStream &stream)
+        : handler_(xmlGenericError)
+        , context_(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(&stream, EntryStream::genericError);
+    }
+    ~GenericErrorsTo() { xmlSetGenericErrorFunc(context_, handler_); }
+    GenericErrorsTo(const GenericErrorsTo &) = delete;
+    GenericErrorsTo &operator=(const GenericErrorsTo &) = delete;
+
+private:
+    xmlGenericErrorFunc handler_;
+    void *context_;
+};
 
 // The namespaces read, told apart by pointer once their URI is known.
 enum class Space : std::uint8_t
@@ -312,14 +341,21 @@ struct Names
 class ColumnMap
 {
 public:
-    void add(std::int64_t count, bool hidden)
+    // Calc's widest sheet has 16384 columns: four times as many runs is no sheet of its.
+    static constexpr std::size_t MostRuns = 65536;
+
+    // False where the runs would pass MostRuns.
+    [[nodiscard]] bool add(std::int64_t count, bool hidden)
     {
         if (!runs_.empty() && runs_.back().hidden == hidden) {
             runs_.back().end += count;
-        } else {
-            const std::int64_t visible = runs_.empty() ? 0 : visibleBefore(end());
-            runs_.push_back({end(), end() + count, visible, hidden});
+            return true;
         }
+        if (runs_.size() == MostRuns)
+            return false;
+        const std::int64_t visible = runs_.empty() ? 0 : visibleBefore(end());
+        runs_.push_back({end(), end() + count, visible, hidden});
+        return true;
     }
 
     // How many of the sheet's first `column` columns are visible.
@@ -624,6 +660,7 @@ std::optional<std::int64_t> SettingsReader::numberIn()
     EntryStream stream(archive, MostSettingsBytes, progress, false);
     if (stream.open("settings.xml") != SheetRefusal::None)
         return std::nullopt;
+    const GenericErrorsTo errors(stream);
     const Reader reader = readerOf(stream);
     if (!reader)
         return std::nullopt;
@@ -741,7 +778,9 @@ SheetBlock TableReader::read()
     };
     result.hiddenRows = clamped(bottom_ - top_ + 1 - visibleRows_);
     result.hiddenColumns = clamped(right_ - left_ + 1 - visibleColumns);
-    result.read.block = cells_.take(first, static_cast<int>(visibleColumns), static_cast<int>(visibleRows_));
+    // Cells only in hidden rows or columns: nothing the user sees.
+    if (visibleColumns > 0 && visibleRows_ > 0)
+        result.read.block = cells_.take(first, static_cast<int>(visibleColumns), static_cast<int>(visibleRows_));
     return result;
 }
 
@@ -800,6 +839,9 @@ void TableReader::readTable()
         if (!isTable || std::find(groups.begin(), groups.end(), element->name) == groups.end())
             step = Step::Over;
     }
+    // The reader ended inside the table.
+    if (!stopped())
+        refusal_ = SheetRefusal::Damaged;
 }
 
 // Whether a row or column is hidden: collapsed, or filtered out.
@@ -811,8 +853,9 @@ void TableReader::readTable()
 
 void TableReader::addColumns(const xmlNode *column)
 {
-    columns_.add(countOf(attributeOf(column, spaces_, Space::Table, names_.columnsRepeated)),
-                 isHidden(attributeOf(column, spaces_, Space::Table, names_.visibility)));
+    if (!columns_.add(countOf(attributeOf(column, spaces_, Space::Table, names_.columnsRepeated)),
+                      isHidden(attributeOf(column, spaces_, Space::Table, names_.visibility))))
+        refusal_ = SheetRefusal::OverLimit;
 }
 
 void TableReader::readRow(const xmlNode *row, int depth)
@@ -1006,6 +1049,7 @@ SheetBlock read(QByteArrayView package, const SheetLimits &limits, SheetProgress
     result.refusal = content.open("content.xml");
     if (result.refusal != SheetRefusal::None)
         return result;
+    const GenericErrorsTo errors(content);
     const Reader reader = readerOf(content);
     if (reader)
         result = TableReader(reader.get(), limits, corner).read();

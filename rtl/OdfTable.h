@@ -17,25 +17,28 @@ namespace OdfTable {
 // sheet's shown area starts (PositionLeft, PositionTop of its one view); the
 // block starts there, or where a cell's content lies further up or left, and
 // ends with the last row and column holding content, as Calc itself takes
-// such a package when it pastes one. A file saved by Calc names no such
-// corner: its block starts at its first cell's content.
+// such a package when it pastes one. A sheet saved as a file keeps its view's
+// positions sheet by sheet, which name no corner: its block starts at its
+// first cell's content.
 //
 // content.xml is inflated a chunk at a time into libxml2's streaming reader,
 // never whole, so that time and memory stay bounded however hostile the
 // package. Refused, with nothing read:
-//   - Damaged: no zip, no content.xml in it, XML that is not well formed, cut
-//     short or with a document type (a content.xml never has one, an entity
-//     bomb needs one), elements nested past libxml2's 256, no table;
+//   - Damaged: no zip, no content.xml in it, XML that is not well formed, not
+//     UTF-8, cut short or with a document type (a content.xml never has one,
+//     an entity bomb needs one), elements nested past libxml2's 256, no table;
 //   - OverLimit: content.xml declared or inflating past mostContentBytes(),
 //     a cell's text past MostCellText bytes, the texts kept past
-//     mostTextCharacters();
+//     mostTextCharacters(), hidden and visible columns alternating more
+//     often than a sheet has columns;
 //   - Cancelled, as soon as the chunk being read is done.
-// A block past the limits is `tooLarge` as soon as that shows, before a cell
-// of it is kept: a run of a value repeated a billion times is never walked.
+// A block past the limits is `tooLarge` as soon as that shows, with no cells,
+// and read no further: a run of a value repeated a billion times is refused
+// before it is filled, never walked cell by cell.
 // `progress` counts the bytes of content.xml inflated, out of its declared size.
 [[nodiscard]] SheetBlock read(QByteArrayView package, const SheetLimits &limits, SheetProgress &progress);
 
-// Calc writes 126 bytes of content.xml a cell of plain numbers, about 200 for
+// Calc writes about 130 bytes of content.xml a cell of plain numbers, 200 for
 // a styled currency: 512 a cell the grid holds leaves room for short texts,
 // and 16 MiB for the styles before the table. At most 4 GiB whatever the limits.
 [[nodiscard]] std::int64_t mostContentBytes(const SheetLimits &limits);

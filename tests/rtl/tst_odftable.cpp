@@ -273,6 +273,11 @@ void tst_OdfTable::readsCellsAsTheFormatWritesThem_data()
         << row(float_("1", "1")) + row("<table:table-cell/>", " table:visibility=\"collapse\"")
                + row("<table:table-cell/><table:table-cell/>")
         << Rows{{"1"}} << 0 << 0;
+    QTest::newRow("cells only in a hidden column are nothing seen")
+        << R"(<table:table-column table:visibility="collapse"/>)" + row(float_("1", "1")) + row(float_("2", "2"))
+        << Rows{} << 0 << 1;
+    QTest::newRow("cells only in hidden rows are nothing seen")
+        << row(float_("1", "1"), R"( table:visibility="collapse" table:number-rows-repeated="3")") << Rows{} << 3 << 0;
     QTest::newRow("a covered cell's repeat moves on")
         << row("<table:table-cell table:number-columns-spanned=\"3\" office:value-type=\"float\" office:value=\"1\">"
                "<text:p>1</text:p></table:table-cell><table:covered-table-cell table:number-columns-repeated=\"2\" "
@@ -377,6 +382,11 @@ void tst_OdfTable::refusesHostilePackages_data()
                    "<!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
                        + contentOf(row(string_("<text:p>&i;</text:p>"))).mid(38)}})
         << SheetRefusal::Damaged;
+    // A converter that fails ends libxml2's read as if the file ended there.
+    QTest::newRow("bytes its declared encoding cannot convert")
+        << zipOf({{"content.xml", contentOf(one.repeated(3) + row(string_("<text:p>\xff\xfe\x0bo$y</text:p>")) + one.repeated(3))
+                                      .replace("encoding=\"UTF-8\"", "encoding=\"EUC-JP\"")}})
+        << SheetRefusal::Damaged;
     // 10 x 10 cells: at most 16 MiB of content.xml and a little more.
     const QByteArray bomb = contentOf(row("<table:table-cell/>").repeated(900000));
     QTest::newRow("a content.xml declared past the most read") << zipOf({{"content.xml", bomb}}) << SheetRefusal::OverLimit;
@@ -386,6 +396,10 @@ void tst_OdfTable::refusesHostilePackages_data()
     declare(22);
     declare(lying.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
     QTest::newRow("a content.xml inflating past its declared size") << lying << SheetRefusal::OverLimit;
+    QTest::newRow("hidden and visible columns alternating past any sheet's width")
+        << packageOf(QByteArray(R"(<table:table-column/><table:table-column table:visibility="collapse"/>)").repeated(40000)
+                     + one)
+        << SheetRefusal::OverLimit;
     QTest::newRow("a cell's text past a mebibyte")
         << packageOf(row(string_("<text:p><text:s text:c=\"2000000\"/></text:p>"))) << SheetRefusal::OverLimit;
     QTest::newRow("texts past what the grid holds, a space each in the XML")
