@@ -1,16 +1,20 @@
 #include "app/ClipboardEditing.h"
 
+#include "app/ClipboardOffer.h"
 #include "app/ClipboardTable.h"
+#include "app/PasteProgress.h"
 #include "app/WindowHistory.h"
 #include "rtl/DelimitedText.h"
 #include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
 #include "rtl/RussianCounts.h"
+#include "vcl/HeldKeys.h"
 #include "vcl/TStringGrid.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QToolTip>
 
 #include <numeric>
 #include <type_traits>
@@ -34,6 +38,27 @@ CellBlock spreadSingle(CellBlock block, QRect selection)
 }
 
 // A text to paste as the block it reads as.
+// No-break spaces at a cell's ends show as nothing there: taken away, as
+// from a table's cells.
+void trimNoBreakSpaces(CellBlock &block)
+{
+    const auto noBreak = [](QChar c) { return c.unicode() == 0x00A0 || c.unicode() == 0x202F; };
+    for (int column = 0; column < block.columns; ++column) {
+        for (int row = 0; row < block.rows; ++row) {
+            if (block.cells.plainNumber(column, row) || block.cells.isEmpty(column, row))
+                continue;
+            const QString text = block.cells.text(column, row);
+            QStringView kept(text);
+            while (!kept.isEmpty() && noBreak(kept.front()))
+                kept = kept.sliced(1);
+            while (!kept.isEmpty() && noBreak(kept.back()))
+                kept.chop(1);
+            if (kept.size() != text.size())
+                block.cells.setText(column, row, kept);
+        }
+    }
+}
+
 template <class View>
 CellBlock blockToPaste(View text, QRect selection)
 {
@@ -43,10 +68,31 @@ CellBlock blockToPaste(View text, QRect selection)
         throw ClipboardTable::doesNotFit();
     // ASCII holds none of those forms: a million plain numbers are not looked at again.
     if constexpr (std::is_same_v<View, QStringView>) {
+        if (text.contains(QChar(0x00A0)) || text.contains(QChar(0x202F)))
+            trimNoBreakSpaces(parsed.block);
         if (DisplayedNumber::holdsDisplayedForms(text))
             DisplayedNumber::convertIntegers(parsed.block);
     }
     return spreadSingle(std::move(parsed.block), selection);
+}
+
+// Cells that land as they are: a spreadsheet's by its rule, or our own copy.
+CellBlock cellsToPaste(const CellBlock &cells, QRect selection)
+{
+    if (cells.rows > MaxCount - selection.top() || cells.columns > MaxCount - selection.left())
+        throw ClipboardTable::doesNotFit();
+    return spreadSingle(cells, selection);
+}
+
+// What a spreadsheet hid and the paste left out, in words.
+QString hiddenLeftOut(const ClipboardTable::Pastable &offered)
+{
+    QStringList told;
+    if (offered.hiddenRows > 0)
+        told << QStringLiteral("скрытые строки не вставлены: %1").arg(offered.hiddenRows);
+    if (offered.hiddenColumns > 0)
+        told << QStringLiteral("скрытые столбцы не вставлены: %1").arg(offered.hiddenColumns);
+    return told.join(QStringLiteral(", "));
 }
 
 // A table as another program laid it out, its numbers read as shown.
@@ -99,16 +145,6 @@ ClipboardEditing::ClipboardEditing(const MatrixWindow &window, WindowHistory *hi
 {
 }
 
-// Only a clipboard of nothing but HTML is refused, and a drop of text has its text.
-ClipboardTable::Pastable ClipboardEditing::dropped(const QMimeData &data)
-{
-    try {
-        return ClipboardTable::pastable(data);
-    } catch (const Exception &) {
-        return {{}, data.text(), {}};
-    }
-}
-
 // Tab-separated lines, every one ended, as spreadsheets put them on the
 // clipboard: a block whose last row is empty keeps that row. Beside them, for
 // spreadsheets, the same cells as an HTML table.
@@ -119,15 +155,31 @@ void ClipboardEditing::copy(const TStringGrid *grid)
         QGuiApplication::clipboard()->setMimeData(new ClipboardTable::Copied(grid->cellStore(), selection));
 }
 
-void ClipboardEditing::paste(TStringGrid *grid)
+void ClipboardEditing::paste(TStringGrid *grid, ClipboardTable::Reading reading)
 {
     const QRect selection = grid->Selection();
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    const ClipboardTable::Pastable offered = data != nullptr ? ClipboardTable::pastable(*data, ClipboardTable::Origin::SystemClipboard)
-                                                                        : ClipboardTable::Pastable();
-    if (offered.isEmpty())
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    std::optional<ClipboardTable::Pastable> offered;
+    // Keys pressed while the copy comes act once it is in; a refused one drops them.
+    HeldKeys held(grid->window());
+    // Another program's copy is fetched by our own rules where we can; our
+    // own, and any elsewhere, comes through the toolkit.
+    try {
+        if (!clipboard->ownsClipboard())
+            offered = PasteProgress::fetch(grid->window(), reading);
+    } catch (const ClipboardOffer::Cancelled &) {
+        window_.say(QStringLiteral("Вставка отменена"));
+        held.release();
+        return;
+    }
+    if (!offered) {
+        const QMimeData *data = clipboard->mimeData();
+        offered = data != nullptr ? ClipboardTable::pastable(*data, reading) : ClipboardTable::Pastable();
+    }
+    if (offered->isEmpty())
         throw nothingToPaste();
-    pasteInto(grid, selection, offered);
+    pasteInto(grid, selection, *offered);
+    held.release();
 }
 
 void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const ClipboardTable::Pastable &offered)
@@ -135,7 +187,9 @@ void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const Clipb
     if (selection.isNull() || offered.isEmpty())
         return;
     CellBlock block;
-    if (offered.table) {
+    if (offered.cells) {
+        block = cellsToPaste(*offered.cells, selection);
+    } else if (offered.table) {
         block = tableToPaste(*offered.table, selection);
     } else if (!offered.ascii.isEmpty()) {
         // ASCII holds no NUL and no half of a character: nothing to check.
@@ -147,12 +201,12 @@ void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const Clipb
     // A text of nothing but a separator line holds no cell.
     if (block.columns == 0 || block.rows == 0)
         throw nothingToPaste();
-    pasteInto(grid, selection, block);
+    pasteInto(grid, selection, block, hiddenLeftOut(offered));
 }
 
 // A block goes in at the selection's top-left cell and grows the matrices to
 // fit. Where it went, and a new size, are heard: nothing else tells them.
-void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block)
+void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block, const QString &leftOut)
 {
     const QRect area = block.area(selection.topLeft());
     const QSize size(grid->ColCount(), grid->RowCount());
@@ -165,6 +219,12 @@ void ClipboardEditing::pasteInto(TStringGrid *grid, QRect selection, const CellB
     QString told = grid->accessibleName() + QStringLiteral(": вставлено, ") + spokenArea(area);
     if (needed != size)
         told += QStringLiteral("; теперь ") + matrixSize(needed.width(), needed.height());
+    if (!leftOut.isEmpty()) {
+        told += QStringLiteral("; ") + leftOut;
+        // Nothing else on the grid shows that rows or columns are missing.
+        QToolTip::showText(grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).bottomLeft()),
+                           leftOut, grid);
+    }
     window_.say(told);
 }
 

@@ -23,17 +23,18 @@ public:
 
     static void copy(const TStringGrid *grid);
     void cut(TStringGrid *grid);
-    void paste(TStringGrid *grid);
+    // Ctrl+V reads the form that holds the cells as the other program does;
+    // Ctrl+Shift+V its plain text alone.
+    void paste(TStringGrid *grid, ClipboardTable::Reading reading = ClipboardTable::Reading::Faithful);
     // `name` is the step's, `done` what is said of it: "удаление", "удалено".
     void erase(TStringGrid *grid, const QString &name, const QString &done);
     // Text dropped on a cell goes in as a paste would at that cell.
     void drop(TStringGrid *grid, QPoint cell, const ClipboardTable::Pastable &offered);
-    // What a drop of `data` pastes, read as a paste reads the clipboard.
-    [[nodiscard]] static ClipboardTable::Pastable dropped(const QMimeData &data);
 
 private:
     void pasteInto(TStringGrid *grid, QRect selection, const ClipboardTable::Pastable &offered);
-    void pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block);
+    // `leftOut` says what of the copy did not land, if anything.
+    void pasteInto(TStringGrid *grid, QRect selection, const CellBlock &block, const QString &leftOut = {});
 
     MatrixWindow window_;
     WindowHistory *history_;

@@ -1,33 +1,40 @@
 #include "app/ClipboardTable.h"
 
+#include "app/ClipboardOffer.h"
+#include "app/MatrixWindow.h"
 #include "rtl/DelimitedText.h"
 #include "rtl/DisplayedNumber.h"
 #include "rtl/Exceptions.h"
-
-#include "app/MatrixWindow.h"
+#include "rtl/GnumericTable.h"
 #include "rtl/HtmlTable.h"
-#include "vcl/ClipboardFetch.h"
+#include "rtl/OdfTable.h"
+#include "rtl/TableAgreement.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 
-#include <chrono>
-
-#include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace ClipboardTable {
 
 namespace {
 
-const QString Html = QStringLiteral("text/html");
-// Read in about 40 ms into a tree of about 20 MB; an HTML table any larger
-// would hold the window for longer than a moment.
-constexpr qsizetype LargestHtml = qsizetype{512} * 1024;
-// How long a table beside a text may take to come from another program.
-// Browsers and spreadsheets hand one of a few thousand cells over in a
-// fraction of this; past it, the paste goes on with the text.
-constexpr std::chrono::milliseconds HtmlDeadline{1000};
+const QByteArray Html = "text/html";
+// Calc's copy as a zipped ODF package of the selection, named exactly as it
+// lists the type.
+const QByteArray CalcPackage
+    = R"x(application/x-openoffice-embed-source-xml;windows_formatname="Star Embed Source (XML)")x";
+const QByteArray GnumericXml = "application/x-gnumeric";
+
+// Bounds a cell of the largest grid: Calc's package is about 6 bytes a cell
+// of six digits, gnumeric's XML about 62, an HTML table from a browser
+// about 20. Each reader bounds what it builds from them in turn.
+constexpr qsizetype CellsAtMost = qsizetype{MaxCount} * MaxCount;
+constexpr qsizetype LargestPackage = 64 * CellsAtMost;
+constexpr qsizetype LargestSheetXml = 256 * CellsAtMost;
+// libxml2's tree of a page is about 40 times the page.
+constexpr qsizetype LargestHtml = 48 * CellsAtMost;
+constexpr qsizetype LargestText = 256 * CellsAtMost;
 
 // Columns past this are dropped by gnumeric's HTML import without a word.
 constexpr int WidestHtml = 256;
@@ -77,31 +84,31 @@ QByteArray htmlOf(const CellBlock &block)
 } // namespace
 
 Copied::Copied(const CellStore &cells, QRect area)
+    : cells_(cells.copy(area))
+    , asHtml_(readsAlikeAsHtml(cells, area))
 {
     setText(QString::fromUtf8(DelimitedText::write(cells, area, '\t', "\n")));
-    if (readsAlikeAsHtml(cells, area))
-        table_ = cells.copy(area);
 }
 
 QStringList Copied::formats() const
 {
     QStringList formats = QMimeData::formats();
-    if (table_)
-        formats << Html;
+    if (asHtml_)
+        formats << QString::fromLatin1(Html);
     return formats;
 }
 
 bool Copied::hasFormat(const QString &type) const
 {
-    return (table_ && type == Html) || QMimeData::hasFormat(type);
+    return (asHtml_ && type == QLatin1StringView(Html)) || QMimeData::hasFormat(type);
 }
 
 QVariant Copied::retrieveData(const QString &type, QMetaType preferred) const
 {
-    if (type != Html || !table_)
+    if (type != QLatin1StringView(Html) || !asHtml_)
         return QMimeData::retrieveData(type, preferred);
     if (html_.isNull())
-        html_ = htmlOf(*table_);
+        html_ = htmlOf(cells_);
     if (preferred.id() == QMetaType::QString)
         return QString::fromUtf8(html_);
     return html_;
@@ -109,41 +116,15 @@ QVariant Copied::retrieveData(const QString &type, QMetaType preferred) const
 
 namespace {
 
-void refuseLarge(const QByteArray &html)
-{
-    if (html.size() > LargestHtml)
-        throw Exception(QStringLiteral("В буфере обмена таблица только в виде HTML, и она слишком велика (больше "
-                                       "%1 КиБ): скопируйте её как текст")
-                            .arg(LargestHtml / 1024));
-}
-
-// HTML in UTF-8; a trailing NUL, which some programs end their data with,
+// HTML in UTF-8 whatever encoding it came in, as its byte-order mark or its
+// meta tag says; a trailing NUL, which some programs end their data with,
 // is no part of it.
-QByteArray utf8Html(const QString &html)
+QByteArray utf8Html(const QByteArray &html)
 {
-    QByteArray utf8 = html.toUtf8();
+    QByteArray utf8 = QStringDecoder::decoderForHtml(html)(html).operator QString().toUtf8();
     if (utf8.endsWith('\0'))
         utf8.chop(1);
     return utf8;
-}
-
-// The HTML offered, in UTF-8 whatever encoding it came in.
-QByteArray offeredHtml(const QMimeData &data)
-{
-    return utf8Html(data.html());
-}
-
-// The HTML beside a text. From the system clipboard it is asked for within
-// the deadline where the platform lets us; otherwise as the data hands it
-// over (from another program on X11, that may take Qt's five seconds).
-QByteArray htmlBeside(const QMimeData &data, Origin origin)
-{
-    if (origin == Origin::SystemClipboard) {
-        // Decoded as its byte-order mark or its meta tag says, else as UTF-8.
-        if (const auto fetched = ClipboardFetch::within("text/html", HtmlDeadline, LargestHtml + 1))
-            return utf8Html(QStringDecoder::decoderForHtml(*fetched)(*fetched));
-    }
-    return offeredHtml(data);
 }
 
 // The table of UTF-8 HTML, if it holds one.
@@ -157,85 +138,161 @@ std::optional<CellBlock> tableIn(const QByteArray &html)
     return std::move(parsed->block);
 }
 
-// The clipboard's plain text. Asked for by a type that names its encoding,
-// Qt hands the bytes over as they came; spreadsheets, browsers and GTK
-// programs offer it. Fetched once: from another program, each fetch goes
-// over the X server.
-Pastable plainText(const QMimeData &data)
+[[nodiscard]] bool offers(const QList<QByteArray> &formats, const QByteArray &format)
 {
-    QByteArray utf8 = data.data(QStringLiteral("text/plain;charset=utf-8"));
-    if (utf8.endsWith('\0'))
-        utf8.chop(1);
-    if (!utf8.isEmpty()) {
-        if (DelimitedText::isPlainAscii(utf8))
-            return {utf8, {}, {}};
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString text = decoder(utf8);
-        if (!decoder.hasError())
-            return {{}, text, {}};
-    }
-    return {{}, data.hasText() ? data.text() : QString(), {}};
-}
-
-// Whether a text holds few enough cells that their table in HTML, as
-// spreadsheets write one (up to about 80 bytes a cell), is read at once.
-bool fewCells(const Pastable &offered)
-{
-    constexpr qsizetype mostCells = LargestHtml / 80;
-    const auto cellsIn = [](const auto &characters) {
-        return std::count_if(characters.begin(), characters.end(), [](auto c) { return c == '\t' || c == '\n'; }) + 1;
-    };
-    if (offered.ascii.size() + offered.utf16.size() > LargestHtml)
-        return false;
-    return (offered.ascii.isEmpty() ? cellsIn(offered.utf16) : cellsIn(offered.ascii)) <= mostCells;
+    return formats.contains(format);
 }
 
 // Text in an encoding the clipboard names, such as UTF-16.
-QString encodedText(const QMimeData &data)
+QString encodedText(ClipboardOffer &offer, const QList<QByteArray> &formats)
 {
-    const QLatin1StringView plain("text/plain;charset=");
-    for (const QString &type : data.formats()) {
-        if (!type.startsWith(plain, Qt::CaseInsensitive))
+    const QByteArray plain("text/plain;charset=");
+    for (const QByteArray &type : formats) {
+        if (!type.startsWith(plain) || type.compare("text/plain;charset=utf-8", Qt::CaseInsensitive) == 0)
             continue;
-        QStringDecoder decoder(QStringView(type).sliced(plain.size()).toString().toLatin1().constData());
+        QStringDecoder decoder(type.sliced(plain.size()).constData());
         if (!decoder.isValid())
             continue;
-        QString text = decoder(data.data(type));
+        QString text = decoder(offer.data(type, LargestText));
         if (!decoder.hasError() && !text.isEmpty())
             return text;
     }
     return {};
 }
 
+// The clipboard's plain text, fetched once. Asked for by a type that names
+// its encoding, the bytes come as the other program sent them; spreadsheets,
+// browsers and GTK programs offer it, X11 programs as UTF8_STRING too.
+Pastable plainText(ClipboardOffer &offer, const QList<QByteArray> &formats)
+{
+    for (const QByteArray &type : {QByteArray("text/plain;charset=utf-8"), QByteArray("UTF8_STRING")}) {
+        if (!offers(formats, type))
+            continue;
+        QByteArray utf8 = offer.data(type, LargestText);
+        if (utf8.endsWith('\0'))
+            utf8.chop(1);
+        if (utf8.isEmpty())
+            continue;
+        if (DelimitedText::isPlainAscii(utf8))
+            return {std::move(utf8), {}, {}, {}};
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString text = decoder(utf8);
+        if (!decoder.hasError())
+            return {{}, std::move(text), {}, {}};
+    }
+    if (QString text = encodedText(offer, formats); !text.isEmpty())
+        return {{}, std::move(text), {}, {}};
+    if (QString text = offer.toolkitText(); !text.isEmpty())
+        return {{}, std::move(text), {}, {}};
+    // X11's oldest text form, in Latin-1.
+    if (offers(formats, "STRING"))
+        return {{}, QString::fromLatin1(offer.data("STRING", LargestText)), {}, {}};
+    return {};
+}
+
+[[nodiscard]] QString textOf(const Pastable &text)
+{
+    return text.ascii.isEmpty() ? text.utf16 : QString::fromLatin1(text.ascii);
+}
+
+// The HTML offered, its table where the text beside it agrees; what the page
+// shows where it holds no table.
+Pastable htmlTable(ClipboardOffer &offer, const QList<QByteArray> &formats)
+{
+    const QByteArray html = utf8Html(offer.data(Html, LargestHtml));
+    Pastable text = plainText(offer, formats);
+    std::optional<CellBlock> table = tableIn(html);
+    if (!table)
+        return text.isEmpty() ? Pastable{{}, HtmlTable::shown(html), {}, {}} : text;
+    if (!text.isEmpty()) {
+        const auto shown = HtmlTable::read(html, MaxCount, MaxCount, HtmlTable::Values::Shown);
+        if (const auto differs = TableAgreement::firstDifference(shown->block, textOf(text)))
+            throw Exception(QStringLiteral("Таблица HTML в буфере обмена и текст рядом с ней расходятся в строке %1, "
+                                           "столбце %2: вставка отменена. Ctrl+Shift+V вставит только текст")
+                                .arg(differs->y() + 1)
+                                .arg(differs->x() + 1));
+    }
+    return {{}, {}, std::move(table), {}};
+}
+
+// A spreadsheet's own copy, by its rule; `from` names the spreadsheet.
+Pastable sheetCells(SheetBlock sheet, const QString &from)
+{
+    switch (sheet.refusal) {
+    case SheetRefusal::None:
+        break;
+    case SheetRefusal::Cancelled:
+        throw ClipboardOffer::Cancelled{};
+    case SheetRefusal::Damaged:
+        throw Exception(QStringLiteral("Копия из %1 в буфере обмена повреждена: её не прочитать").arg(from));
+    case SheetRefusal::OverLimit:
+        throw Exception(QStringLiteral("Копия из %1 в буфере обмена разворачивается в больше данных, чем помещается "
+                                       "в матрицу: вставка отменена")
+                            .arg(from));
+    }
+    if (sheet.read.tooLarge)
+        throw doesNotFit();
+    if (sheet.read.block.columns == 0 || sheet.read.block.rows == 0)
+        return {};
+    return {{}, {}, {}, std::move(sheet.read.block), sheet.hiddenRows, sheet.hiddenColumns};
+}
+
+// gnumeric's XML holds no shown text of a date, a percent or a currency: each
+// comes from its plain text at the same place, which must hold one.
+void takeShownText(SheetBlock &sheet, const Pastable &text)
+{
+    if (sheet.shownElsewhere.empty() || sheet.refusal != SheetRefusal::None || sheet.read.tooLarge)
+        return;
+    const QString shown = textOf(text);
+    const BlockRead parsed = DelimitedText::parse(QStringView(shown), u'\t', MaxCount, MaxCount);
+    for (const QPoint cell : sheet.shownElsewhere) {
+        const QString value = cell.x() < parsed.block.columns && cell.y() < parsed.block.rows
+                                  ? parsed.block.cells.text(cell.x(), cell.y())
+                                  : QString();
+        if (value.isEmpty())
+            throw Exception(QStringLiteral("В копии из gnumeric нет показанного текста ячейки в строке %1, столбце "
+                                           "%2: вставка отменена. Ctrl+Shift+V вставит только текст")
+                                .arg(cell.y() + 1)
+                                .arg(cell.x() + 1));
+        sheet.read.block.cells.setText(cell.x(), cell.y(), value);
+    }
+}
+
+SheetLimits limits()
+{
+    const QString point = QLocale().decimalPoint();
+    return {MaxCount, MaxCount, point.isEmpty() ? QChar(u'.') : point.front()};
+}
+
 } // namespace
 
-Pastable pastable(const QMimeData &data, Origin origin)
+Pastable pastable(ClipboardOffer &offer, Reading reading, SheetProgress &progress)
 {
-    // This program's own copy: its text holds every cell as it is.
-    if (const auto *own = dynamic_cast<const Copied *>(&data))
-        return {{}, own->text(), {}};
-    const bool offersHtml = data.hasHtml();
-    if (Pastable offered = plainText(data); !offered.isEmpty()) {
-        // Where the table cannot be had or read, the text still can.
-        if (offersHtml && fewCells(offered)) {
-            try {
-                if (const QByteArray html = htmlBeside(data, origin); html.size() <= LargestHtml)
-                    offered.table = tableIn(html);
-            } catch (const Exception &) {
-            }
+    const QList<QByteArray> formats = offer.formats();
+    if (reading == Reading::Faithful) {
+        if (offers(formats, CalcPackage))
+            return sheetCells(OdfTable::read(offer.data(CalcPackage, LargestPackage), limits(), progress),
+                              QStringLiteral("LibreOffice Calc"));
+        if (offers(formats, GnumericXml)) {
+            SheetBlock sheet = GnumericTable::read(offer.data(GnumericXml, LargestSheetXml), limits(), progress);
+            if (!sheet.shownElsewhere.empty())
+                takeShownText(sheet, plainText(offer, formats));
+            return sheetCells(std::move(sheet), QStringLiteral("gnumeric"));
         }
-        return offered;
+        if (offers(formats, Html))
+            return htmlTable(offer, formats);
     }
-    if (offersHtml) {
-        const QByteArray html = offeredHtml(data);
-        refuseLarge(html);
-        if (auto table = tableIn(html))
-            return {{}, {}, std::move(table)};
-        if (QString text = encodedText(data); !text.isEmpty())
-            return {{}, text, {}};
-        return {{}, HtmlTable::shown(html), {}};
-    }
-    return {{}, encodedText(data), {}};
+    return plainText(offer, formats);
+}
+
+Pastable pastable(const QMimeData &data, Reading reading)
+{
+    // This window's own copy: the cells as they were.
+    if (const auto *own = dynamic_cast<const Copied *>(&data))
+        return {{}, {}, {}, own->cells(), 0, 0};
+    MimeOffer offer(data);
+    SheetProgress progress;
+    return pastable(offer, reading, progress);
 }
 
 Exception doesNotFit()

@@ -75,6 +75,9 @@ MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHist
                                     QKeySequence::keyBindings(QKeySequence::Copy), [this] { ClipboardEditing::copy(grid_); });
     QAction *pasteAction = addAction(QStringLiteral("Вставить"), "edit-paste",
                                      QKeySequence::keyBindings(QKeySequence::Paste), [this] { clipboard_.paste(grid_); });
+    QAction *pasteTextAction = addAction(QStringLiteral("Вставить как текст"), "edit-paste",
+                                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+                                         [this] { clipboard_.paste(grid_, ClipboardTable::Reading::TextOnly); });
     QAction *clearAction
         = addAction(QStringLiteral("Удалить"), "edit-delete",
                     {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)},
@@ -86,11 +89,11 @@ MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHist
     QAction *saveAsAction = addAction(QStringLiteral("Сохранить как…"), "document-save-as",
                                       keysFor(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}),
                                       [this] { files_.saveAs(grid_); });
-    changing_ = {cutAction, pasteAction, clearAction, openAction};
+    changing_ = {cutAction, pasteAction, pasteTextAction, clearAction, openAction};
 
     // In the menu, groups apart; nullptr marks a separator.
-    menuActions_ = {undo,    redo,      nullptr,    cutAction, copyAction, pasteAction, clearAction, nullptr,
-                    selectAllAction, nullptr, openAction, saveAsAction};
+    menuActions_ = {undo,        redo,     nullptr,         cutAction, copyAction,  pasteAction,
+                    pasteTextAction, clearAction, nullptr, selectAllAction, nullptr, openAction, saveAsAction};
 
     form->installEventFilter(this);
     // A file dropped on an addend grid opens into it, text pastes at the cell under the pointer.
@@ -101,7 +104,8 @@ MatrixEditing::MatrixEditing(TForm *form, const MatrixWindow &window, WindowHist
         }
     }
     for (TStringGrid *grid : window_.grids) {
-        grid->addActions({cutAction, copyAction, pasteAction, clearAction, selectAllAction, openAction, saveAsAction});
+        grid->addActions({cutAction, copyAction, pasteAction, pasteTextAction, clearAction, selectAllAction, openAction,
+                          saveAsAction});
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](QPoint at) { showMenu(grid, at); });
         // The menu key opens the menu by itself; Shift+F10 is the other key users know.
@@ -161,7 +165,7 @@ MatrixEditing::Dropped MatrixEditing::droppedOn(const TStringGrid *grid, const Q
     }
     const QPoint cell(grid->columnAt(at.x()), grid->rowAt(at.y()));
     if (data.hasText() && cell.x() >= 0 && cell.y() >= 0)
-        return {{}, {{}, data.text(), {}}, cell, {}};
+        return {{}, {.utf16 = data.text()}, cell, {}};
     return {};
 }
 
@@ -201,8 +205,14 @@ bool MatrixEditing::eventFilter(QObject *watched, QEvent *event)
     Dropped dropped = droppedOn(*grid, *drop->mimeData(), drop->position().toPoint());
     if (dropped.isEmpty())
         return true;
-    if (!dropped.offered.isEmpty())
-        dropped.offered = ClipboardEditing::dropped(*drop->mimeData());
+    if (!dropped.offered.isEmpty()) {
+        // Read as a paste reads the clipboard, refused as it would be.
+        try {
+            dropped.offered = ClipboardTable::pastable(*drop->mimeData());
+        } catch (const Exception &refused) {
+            dropped = {{}, {}, {}, refused.Message()};
+        }
+    }
     // A refused drop takes nothing from its source, and says why.
     if (dropped.refusal.isEmpty()) {
         drop->setDropAction(Qt::CopyAction);

@@ -11,6 +11,7 @@
 // --startup-reference). In a real window a stand-in for a screen reader
 // listens to the accessibility bridge, and pasted text comes from xclip.
 
+#include "bench/CalcPackage.h"
 #include "bench/GnumericRead.h"
 #include "bench/Measure.h"
 #include "bench/Memory.h"
@@ -80,6 +81,7 @@ int runBenchmark(const QString &jsonPath)
             transfers.push_back(timeTransfers(window, size, repetitions));
         pasteOverAddend = timePasteOverAnAddend(window, 5);
     }
+    const PackageRead calcPackage = timeCalcPackage(5);
     const Memory memory = measureMemory(QStringLiteral("--memory"));
     const Memory history = measureMemory(QStringLiteral("--history"));
     const Memory paste = measureMemory(QStringLiteral("--paste"));
@@ -146,6 +148,10 @@ int runBenchmark(const QString &jsonPath)
                 pasteOverAddend);
     std::printf("gnumeric's clipboard XML of 1000 x 1000 (%.0f MB): bare streaming read %.1f ms, read into a block "
                 "%.1f ms\n", gnumeric.megabytes, gnumeric.bare, gnumeric.read);
+    std::printf("Calc's zipped copy of 1000 x 1000 (%.1f MB, content.xml %.1f MB): read %.1f ms, "
+                "libxml2's bare streaming read of its content.xml %.1f ms\n",
+                static_cast<double>(calcPackage.packageBytes) / 1e6, static_cast<double>(calcPackage.contentBytes) / 1e6,
+                calcPackage.read, calcPackage.bare);
     std::printf("\nTargets\n");
 
     Report report;
@@ -174,6 +180,8 @@ int runBenchmark(const QString &jsonPath)
     report.target(QStringLiteral("redo that paste / parse loop"), in.redo / in.parse, 3, "x");
     report.target(QStringLiteral("save 1000 x 1000 as CSV / write loop"), in.save / in.write, 3, "x");
     report.target(QStringLiteral("copy 1000 x 1000 / write loop"), in.copy / in.write, 3, "x");
+    report.target(QStringLiteral("read Calc's 1000 x 1000 package / bare libxml2 read"),
+                  calcPackage.read / calcPackage.bare, 3, "x");
     report.target(QStringLiteral("one 1000 x 1000 paste, peak over start (48 MB)"), paste.growthMiB, 48e6 / (1 << 20),
                   "MiB");
     report.target(QStringLiteral("start-up, icon included / a window with one label"), startup.ratio, 1.15, "x");
@@ -209,6 +217,8 @@ int runBenchmark(const QString &jsonPath)
                                              {"paste_over_addend_ms", pasteOverAddend},
                                              {"gnumeric_bare_read_ms", gnumeric.bare},
                                              {"gnumeric_read_ms", gnumeric.read},
+                                             {"calc_package_read_ms", calcPackage.read},
+                                             {"calc_package_bare_read_ms", calcPackage.bare},
                                              {"targets", report.targets()},
                                              {"all_met", report.allMet()}})
                        .toJson());
@@ -252,6 +262,13 @@ int main(int argc, char *argv[])
         const Transfer large = timeTransfers(window, Large, 11);
         std::printf("paste %.2f x, paste over %.2f x, open %.2f x the parse loop\n", large.pasteGrowing / large.parse,
                     large.pasteOver / large.parse, large.open / large.parse);
+        return 0;
+    }
+    // For a profiler: Calc's 1000 x 1000 package read alone.
+    if (arguments.contains(QStringLiteral("--calc-package"))) {
+        const PackageRead read = timeCalcPackage(11);
+        std::printf("Calc's package read %.1f ms, bare libxml2 read %.1f ms: %.2f x\n", read.read, read.bare,
+                    read.read / read.bare);
         return 0;
     }
     // For a profiler: the 1000 x 1000 clicks alone, many times over.

@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (the POSIX thread
 # model, which std::thread and Qt need). Used by scripts/windows.sh for Qt,
-# libxml2 and the program alike.
+# libxml2, zlib, libzip and the program alike.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,241 +1,198 @@
 #include "rtl/HtmlTable.h"
 
 #include "rtl/DisplayedNumber.h"
-#include "rtl/Exceptions.h"
-
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
+#include "rtl/HtmlPage.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <string_view>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace HtmlTable {
 
 namespace {
 
-struct FreeDocument
+using HtmlPage::isAny;
+using HtmlPage::isElement;
+
+// Spans as wide and as long as browsers take them.
+constexpr int MostColumnSpan = 1000;
+constexpr int MostRowSpan = 65534;
+
+// The first table a browser lays out.
+[[nodiscard]] const xmlNode *firstTable(const xmlDoc *document)
 {
-    void operator()(xmlDoc *document) const { xmlFreeDoc(document); }
+    const xmlNode *table = nullptr;
+    HtmlPage::walk(
+        reinterpret_cast<const xmlNode *>(document),
+        [&table](const xmlNode *node) {
+            if (table != nullptr || !HtmlPage::laidOut(node))
+                return false;
+            if (isElement(node, "table"))
+                table = node;
+            return table == nullptr && node->type == XML_ELEMENT_NODE;
+        },
+        [](const xmlNode *) {});
+    return table;
+}
+
+// A row of a table: its cells from `begin` to `end` in the cells laid, and
+// the end of its row group, which no row span crosses.
+struct Row
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t groupEnd = 0;
 };
-struct FreeContext
-{
-    void operator()(htmlParserCtxt *context) const { htmlFreeParserCtxt(context); }
-};
 
-[[nodiscard]] bool isElement(const xmlNode *node, std::string_view name)
+// Rows with their cells, one after another.
+struct Laid
 {
-    // The HTML parser gives element names in lower case.
-    return node->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char *>(node->name);
-}
+    std::vector<const xmlNode *> cells;
+    std::vector<Row> rows;
+    std::size_t groupStart = 0;
 
-[[nodiscard]] bool isAny(const xmlNode *node, std::initializer_list<std::string_view> names)
-{
-    return std::any_of(names.begin(), names.end(), [node](std::string_view name) { return isElement(node, name); });
-}
-
-// The next node in document order within `root`'s subtree, skipping the
-// children of `node` when `into` is false; null past the subtree's end. A walk
-// without recursion, so that no nesting reaches the stack's limit.
-[[nodiscard]] const xmlNode *next(const xmlNode *node, const xmlNode *root, bool into = true)
-{
-    if (into && node->children != nullptr)
-        return node->children;
-    while (node != root && node->next == nullptr)
-        node = node->parent;
-    return node == root ? nullptr : node->next;
-}
-
-[[nodiscard]] const xmlNode *firstTable(const xmlNode *root)
-{
-    for (const xmlNode *node = root; node != nullptr; node = next(node, root))
-        if (isElement(node, "table"))
-            return node;
-    return nullptr;
-}
-
-// The table's rows in the order a browser lays them out, each with the end of
-// its row group, which no row span crosses: a head, a body, a run of rows
-// standing in the table itself, and the feet last. A nested table's rows are
-// its own.
-struct Rows
-{
-    std::vector<const xmlNode *> rows;
-    std::vector<std::size_t> groupEnds;
-
-    void addGroup(const std::vector<const xmlNode *> &group)
+    void openRow() { rows.push_back({cells.size(), cells.size(), 0}); }
+    void add(const xmlNode *cell)
     {
-        rows.insert(rows.end(), group.begin(), group.end());
-        groupEnds.insert(groupEnds.end(), group.size(), rows.size());
+        cells.push_back(cell);
+        rows.back().end = cells.size();
+    }
+    void endGroup()
+    {
+        for (std::size_t row = groupStart; row < rows.size(); ++row)
+            rows[row].groupEnd = rows.size();
+        groupStart = rows.size();
+    }
+    void append(const Laid &more)
+    {
+        const std::size_t cellsBefore = cells.size();
+        const std::size_t rowsBefore = rows.size();
+        std::transform(more.rows.begin(), more.rows.end(), std::back_inserter(rows), [&](const Row &row) {
+            return Row{row.begin + cellsBefore, row.end + cellsBefore, row.groupEnd + rowsBefore};
+        });
+        cells.insert(cells.end(), more.cells.begin(), more.cells.end());
+        groupStart = rows.size();
     }
 };
 
-[[nodiscard]] std::vector<const xmlNode *> rowsIn(const xmlNode *group)
+// A table's rows in the order a browser lays them out, met on a walk
+// through the table: a head, a body, a run of rows standing in the table
+// itself, each its own group, and the feet last. As a browser moves them out
+// of what holds them between a table and its cells, rows and cells in a
+// <form> or a <div> are the table's, and cells without a row are one; a
+// hidden row or cell takes no place. A nested table's rows are its own.
+class TableRows
 {
-    std::vector<const xmlNode *> rows;
-    for (const xmlNode *row = group->children; row != nullptr; row = row->next)
-        if (isElement(row, "tr"))
-            rows.push_back(row);
-    return rows;
-}
-
-[[nodiscard]] Rows rowsOf(const xmlNode *table)
-{
-    Rows laid;
-    std::vector<const xmlNode *> loose;
-    std::vector<const xmlNode *> feet;
-    for (const xmlNode *child = table->children; child != nullptr; child = child->next) {
-        if (isElement(child, "tr")) {
-            loose.push_back(child);
-            continue;
-        }
-        if (!isAny(child, {"thead", "tbody", "tfoot"}))
-            continue;
-        laid.addGroup(loose);
-        loose.clear();
-        if (isElement(child, "tfoot"))
-            feet.push_back(child);
-        else
-            laid.addGroup(rowsIn(child));
+public:
+    explicit TableRows(int mostRows)
+        : mostRows_(static_cast<std::size_t>(mostRows))
+    {
     }
-    laid.addGroup(loose);
-    for (const xmlNode *foot : feet)
-        laid.addGroup(rowsIn(foot));
-    return laid;
+    [[nodiscard]] bool enter(const xmlNode *node)
+    {
+        if (tooMany() || node->type != XML_ELEMENT_NODE)
+            return false;
+        if (isAny(node, {"td", "th"})) {
+            if (HtmlPage::laidOut(node)) {
+                if (!rowOpen_)
+                    openRow();
+                laid().add(node);
+            }
+            return false;
+        }
+        if (isElement(node, "tr")) {
+            if (!HtmlPage::laidOut(node))
+                return false;
+            openRow();
+            return true;
+        }
+        if (isAny(node, {"thead", "tbody", "tfoot"})) {
+            if (!HtmlPage::laidOut(node))
+                return false;
+            closeGroup();
+            inFoot_ = isElement(node, "tfoot");
+            return true;
+        }
+        return HtmlPage::passesRows(node);
+    }
+    void leave(const xmlNode *node)
+    {
+        if (isElement(node, "tr"))
+            rowOpen_ = false;
+        else if (isAny(node, {"thead", "tbody", "tfoot"}))
+            closeGroup();
+    }
+    // All the rows, unless there are more than the most.
+    [[nodiscard]] std::optional<Laid> rows()
+    {
+        closeGroup();
+        if (tooMany())
+            return std::nullopt;
+        body_.append(feet_);
+        return std::move(body_);
+    }
+
+private:
+    [[nodiscard]] Laid &laid() { return inFoot_ ? feet_ : body_; }
+    [[nodiscard]] bool tooMany() const { return body_.rows.size() + feet_.rows.size() > mostRows_; }
+    void openRow()
+    {
+        laid().openRow();
+        rowOpen_ = true;
+    }
+    void closeGroup()
+    {
+        laid().endGroup();
+        rowOpen_ = false;
+        inFoot_ = false;
+    }
+
+    std::size_t mostRows_;
+    Laid body_;
+    Laid feet_;
+    bool inFoot_ = false;
+    bool rowOpen_ = false;
+};
+
+// What a cell's attributes say of its place and value.
+struct CellAttributes
+{
+    const char *colspan = nullptr;
+    const char *rowspan = nullptr;
+    const char *sdval = nullptr;
+    const char *xNum = nullptr;
+};
+
+[[nodiscard]] CellAttributes attributesOf(const xmlNode *cell)
+{
+    const auto [colspan, rowspan, sdval, xNum]
+        = HtmlPage::attributes<4>(cell, {"colspan", "rowspan", "sdval", "x:num"});
+    return {colspan, rowspan, sdval, xNum};
 }
 
-// A span attribute as browsers read it: leading digits, 1 where there are
-// none, `zero` where they say 0, and at most `most`.
-[[nodiscard]] int span(const xmlNode *cell, const char *attribute, int zero, int most)
+// A span as HTML reads one, at most `most`; nothing where none is given or
+// it is no number.
+[[nodiscard]] std::optional<int> spanOf(const char *given, int most)
 {
-    xmlChar *value = xmlGetProp(cell, reinterpret_cast<const xmlChar *>(attribute));
-    if (value == nullptr)
-        return 1;
-    const char *digits = reinterpret_cast<const char *>(value);
-    while (*digits == ' ' || *digits == '\t' || *digits == '\n' || *digits == '\r' || *digits == '\f')
-        ++digits;
-    const char *const first = digits;
-    long long given = 0;
-    for (; *digits >= '0' && *digits <= '9' && given <= most; ++digits)
-        given = given * 10 + (*digits - '0');
-    const bool none = digits == first;
-    xmlFree(value);
-    if (none)
-        return 1;
-    return static_cast<int>(std::clamp<long long>(given == 0 ? zero : given, 1, most));
+    return given == nullptr ? std::nullopt : HtmlPage::nonNegativeInteger(given, most);
 }
 
 // The value a spreadsheet says a cell holds beside what it shows: Calc's
 // sdval, Excel's x:num. Empty where it says none.
-[[nodiscard]] QString trueValue(const xmlNode *cell)
+[[nodiscard]] const char *trueValue(const CellAttributes &given)
 {
-    for (const xmlAttr *attribute = cell->properties; attribute != nullptr; attribute = attribute->next) {
-        const std::string_view name = reinterpret_cast<const char *>(attribute->name);
-        if ((name == "sdval" || name == "x:num") && attribute->children != nullptr
-            && attribute->children->content != nullptr)
-            return QString::fromUtf8(reinterpret_cast<const char *>(attribute->children->content)).trimmed();
-    }
-    return {};
-}
-
-// Elements that stand on lines of their own.
-[[nodiscard]] bool isBlock(const xmlNode *node)
-{
-    return isAny(node, {"p", "div", "li", "ul", "ol", "dl", "dt", "dd", "pre", "blockquote", "table", "tr", "h1",
-                        "h2", "h3", "h4", "h5", "h6", "section", "article", "header", "footer"});
-}
-
-// A cell's text as a page shows it.
-class CellText
-{
-public:
-    void add(const char *utf8)
-    {
-        for (const QChar c : QString::fromUtf8(utf8)) {
-            if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
-                space_ = true;
-                continue;
-            }
-            if (space_ && !text_.isEmpty() && !text_.endsWith(u'\n'))
-                text_ += u' ';
-            space_ = false;
-            text_ += c;
-        }
-    }
-    // Cells of a table inside a cell stand apart.
-    void space() { space_ = true; }
-    void breakLine()
-    {
-        text_ += u'\n';
-        space_ = false;
-    }
-    // A block starts or ends: a line break, unless one is there already.
-    void endLine()
-    {
-        if (!text_.isEmpty() && !text_.endsWith(u'\n'))
-            breakLine();
-    }
-    // Without line breaks and no-break spaces at its ends, which a page shows
-    // as nothing and spreadsheets take away: a cell of nothing but &nbsp; is empty.
-    [[nodiscard]] QString text() const
-    {
-        const auto blank = [](QChar c) { return c == u'\n' || c == u' ' || c == QChar(0x00A0); };
-        qsizetype begin = 0;
-        qsizetype end = text_.size();
-        while (end > 0 && blank(text_[end - 1]))
-            --end;
-        while (begin < end && blank(text_[begin]))
-            ++begin;
-        return text_.sliced(begin, end - begin);
-    }
-
-private:
-    QString text_;
-    bool space_ = false;
-};
-
-[[nodiscard]] QString textOf(const xmlNode *cell)
-{
-    CellText inCell;
-    const xmlNode *node = cell->children;
-    while (node != nullptr) {
-        bool into = true;
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            inCell.add(reinterpret_cast<const char *>(node->content));
-        } else if (isElement(node, "br")) {
-            inCell.breakLine();
-        } else if (isAny(node, {"script", "style", "template"}) || node->type != XML_ELEMENT_NODE) {
-            into = false;
-        } else if (isBlock(node)) {
-            inCell.endLine();
-        }
-        // Leaving a block, a line break after it.
-        const xmlNode *after = next(node, cell, into);
-        for (const xmlNode *up = node; up != cell && (after == nullptr || up != after->parent); up = up->parent) {
-            if (isBlock(up))
-                inCell.endLine();
-            else if (isAny(up, {"td", "th"}))
-                inCell.space();
-            if (after != nullptr && up->next == after)
-                break;
-        }
-        node = after;
-    }
-    return inCell.text();
+    return given.sdval != nullptr && *given.sdval != '\0' ? given.sdval : given.xNum;
 }
 
 // What a cell holds: the text it shows, unless a spreadsheet says it holds
 // another number than the one shown (2.5 shown rounded as 3): then that
 // number, as the spreadsheet wrote it, so that no rounded value passes for
 // the true one.
-[[nodiscard]] QString valueOf(const xmlNode *cell)
+[[nodiscard]] QString valueOf(const xmlNode *cell, const char *holds)
 {
-    QString displayed = textOf(cell);
-    QString value = trueValue(cell);
+    QString displayed = HtmlPage::textOf(cell);
+    QString value = QString::fromUtf8(holds).trimmed();
     if (value.isEmpty())
         return displayed;
     const DisplayedNumber::Reading seen = DisplayedNumber::read(displayed);
@@ -282,86 +239,38 @@ private:
     std::vector<std::vector<bool>> taken_;
 };
 
-using Document = std::unique_ptr<xmlDoc, FreeDocument>;
-
-// Elements nested this deep are no table a person copied.
-constexpr int MostDepth = 200;
-
-// How deep the tree under `root` goes, up to `MostDepth`.
-[[nodiscard]] int depthOf(const xmlNode *root)
-{
-    int depth = 0;
-    int deepest = 0;
-    const xmlNode *node = root;
-    while (node != nullptr && deepest < MostDepth) {
-        if (node->children != nullptr) {
-            node = node->children;
-            deepest = std::max(deepest, ++depth);
-            continue;
-        }
-        while (node != root && node->next == nullptr) {
-            node = node->parent;
-            --depth;
-        }
-        node = node == root ? nullptr : node->next;
-    }
-    return deepest;
-}
-
-// Throws Exception where the elements are nested too deep to read.
-Document parse(QByteArrayView utf8)
-{
-    // Callers hold a clipboard's HTML to far less; the parser counts in int.
-    if (utf8.size() > std::numeric_limits<int>::max())
-        throw Exception(QStringLiteral("HTML слишком велик, чтобы прочитать таблицу: скопируйте её как текст"));
-    // The parser ends the page at a NUL: what follows would be lost without a word.
-    if (utf8.contains('\0'))
-        throw Exception(QStringLiteral("В HTML из буфера обмена есть нулевой символ (NUL): таблицу из него не "
-                                       "прочитать. Скопируйте её как текст"));
-    xmlInitParser();
-    const std::unique_ptr<htmlParserCtxt, FreeContext> context(htmlNewParserCtxt());
-    if (!context)
-        throw std::bad_alloc();
-    // The encoding is given: the text was decoded once already, whatever a
-    // <meta> in it says.
-    Document document(
-        htmlCtxtReadMemory(context.get(), utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                           HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT));
-    // The parser stops at its own depth limit (256), which each version of it
-    // reports in its own way; a tree that reaches ours was cut short.
-    if (document && depthOf(xmlDocGetRootElement(document.get())) >= MostDepth)
-        throw Exception(QStringLiteral("HTML в буфере обмена вложен слишком глубоко, чтобы прочитать таблицу: "
-                                       "скопируйте её как текст"));
-    return document;
-}
-
 } // namespace
 
 QString shown(QByteArrayView utf8)
 {
-    const Document document = parse(utf8);
+    const HtmlPage::Document document = HtmlPage::parse(utf8);
     const xmlNode *root = document ? xmlDocGetRootElement(document.get()) : nullptr;
-    return root == nullptr ? QString() : textOf(root);
+    return root == nullptr || !HtmlPage::laidOut(root) ? QString() : HtmlPage::textOf(root);
 }
 
-std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns)
+std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns, Values values)
 {
-    const Document document = parse(utf8);
-    const xmlNode *table = document ? firstTable(xmlDocGetRootElement(document.get())) : nullptr;
+    const HtmlPage::Document document = HtmlPage::parse(utf8);
+    const xmlNode *table = document ? firstTable(document.get()) : nullptr;
     if (table == nullptr)
         return std::nullopt;
 
     BlockRead parsed;
-    const Rows laid = rowsOf(table);
-    const std::vector<const xmlNode *> &rows = laid.rows;
-    if (rows.size() > static_cast<std::size_t>(maxRows)) {
+    TableRows walked(maxRows);
+    HtmlPage::walk(
+        table, [&walked](const xmlNode *node) { return walked.enter(node); },
+        [&walked](const xmlNode *node) { walked.leave(node); });
+    const std::optional<Laid> laid = walked.rows();
+    if (!laid) {
         parsed.tooLarge = true;
         return parsed;
     }
+    const std::vector<Row> &rows = laid->rows;
     struct Placed
     {
         QPoint at;
         const xmlNode *cell;
+        const char *held;
     };
     std::vector<Placed> placed;
     Places places(rows.size());
@@ -373,18 +282,21 @@ std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns)
     int columns = 0;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         int column = 0;
-        for (const xmlNode *cell = rows[static_cast<std::size_t>(row)]->children; cell != nullptr; cell = cell->next) {
-            if (!isAny(cell, {"td", "th"}))
-                continue;
+        const Row &cells = rows[static_cast<std::size_t>(row)];
+        for (std::size_t at = cells.begin; at < cells.end; ++at) {
+            const xmlNode *cell = laid->cells[at];
             column = places.firstFree(row, column);
-            const int width = span(cell, "colspan", 1, maxColumns);
+            const CellAttributes given = attributesOf(cell);
+            // A span of 0 or none at all is one column wide.
+            const int width = std::max(spanOf(given.colspan, MostColumnSpan).value_or(1), 1);
             if (column + width > maxColumns) {
                 parsed.tooLarge = true;
                 return parsed;
             }
             // Down to its group's end at most; 0 says all the way there.
-            const int rest = static_cast<int>(laid.groupEnds[static_cast<std::size_t>(row)]) - row;
-            const int height = span(cell, "rowspan", rest, rest);
+            const int rest = static_cast<int>(cells.groupEnd) - row;
+            const int spanned = spanOf(given.rowspan, MostRowSpan).value_or(1);
+            const int height = spanned == 0 ? rest : std::min(spanned, rest);
             const QRect area(column, row, width, height);
             spent += Places::cost(area);
             if (spent > budget) {
@@ -392,7 +304,7 @@ std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns)
                 return parsed;
             }
             places.take(area);
-            placed.push_back({QPoint(column, row), cell});
+            placed.push_back({QPoint(column, row), cell, trueValue(given)});
             column += width;
             columns = std::max(columns, column);
         }
@@ -403,7 +315,8 @@ std::optional<BlockRead> read(QByteArrayView utf8, int maxRows, int maxColumns)
     parsed.block = {columns, static_cast<int>(rows.size()), {}};
     parsed.block.cells.reserve(columns, parsed.block.rows);
     for (const Placed &cell : placed)
-        parsed.block.cells.setText(cell.at.x(), cell.at.y(), valueOf(cell.cell));
+        parsed.block.cells.setText(cell.at.x(), cell.at.y(),
+                                   valueOf(cell.cell, values == Values::Held ? cell.held : nullptr));
     return parsed;
 }
 

@@ -2,8 +2,8 @@
 # The deeper checks CI runs after the tests; any finding fails:
 #   1. the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   2. the conversion fuzzed against an independent reference, and the TSV/CSV reader against
-#      its own writer, and the HTML table reader along the paste path and gnumeric's clipboard
-#      XML, for FUZZ_SECONDS (30) each,
+#      its own writer, and the HTML table, Calc package and gnumeric XML readers along the
+#      paste path, for FUZZ_SECONDS (30) each,
 #   3. clang-tidy and cppcheck over our sources,
 #   4. what the Orca screen reader says while a user does four jobs by keyboard, and the
 #      whole job by keyboard and clipboard on a Wayland desktop (weston),
@@ -34,13 +34,16 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMATRIX_SUM_FUZZ=ON >/dev/null
 # Each target with its seed corpus: the conversion, the TSV/CSV reader, then the
-# HTML table reader, whose inputs are longer, whose words come from a dictionary,
-# and which must answer any of them within seconds (a sanitizer's pauses take one).
+# HTML table, Calc package and gnumeric XML readers, whose inputs are longer, whose words
+# come from a dictionary, and which must answer any of them within seconds (a sanitizer's
+# pauses take one).
 for target in strtoint:corpus delimitedtext:corpus-delimitedtext htmltable:corpus-htmltable \
-    gnumerictable:corpus-gnumerictable; do
+    odftable:corpus-odftable gnumerictable:corpus-gnumerictable; do
     name="fuzz_${target%%:*}"
     options=(-max_len=256)
     [[ $name == fuzz_htmltable ]] && options=(-max_len=4096 -timeout=5 -dict=tests/fuzz/html.dict)
+    # Calc's copies are zips of a few kilobytes, each inflating to at most 21 MB of XML at these limits.
+    [[ $name == fuzz_odftable ]] && options=(-max_len=16384 -timeout=10 -dict=tests/fuzz/odf.dict)
     [[ $name == fuzz_gnumerictable ]] && options=(-max_len=8192 -timeout=5 -dict=tests/fuzz/gnumeric.dict)
     echo "== Fuzzing ${name} for ${FUZZ_SECONDS:-30} s"
     cmake --build build-fuzz --target "$name"

@@ -2,9 +2,9 @@
 
 # To build and run: compiler, CMake, Qt 6 Widgets with its own texts in
 # Russian, libxml2 to read pasted HTML tables and spreadsheets' XML, libzip to open
-# Calc's zipped copies, and a font with Cyrillic that has the
+# Calc's zipped copies, Xlib and xcb to fetch from the clipboard, and a font with Cyrillic that has the
 # metrics the window was designed for.
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libxml2-dev libzip-dev qt6-translations-l10n fonts-liberation2)
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libxml2-dev libzip-dev libx11-dev libxcb1-dev qt6-translations-l10n fonts-liberation2)
 # To test the real window: a virtual X server, input events, photographs, and
 # the accessibility bus a screen reader reads it through; numpy, to read a
 # saved matrix as numeric users do.

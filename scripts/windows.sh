@@ -9,7 +9,9 @@
 # that folder is missing, a prebuilt copy of it in WINDOWS_SDK_CACHE (by default
 # ../shared/cache beside the checkout or the one it was cloned from) is unpacked
 # instead, once its checksum holds and it was built by this script's own recipe:
-# the same two source versions, the same options.
+# the same two source versions, the same options. zlib and libzip, small, are
+# cross-built after it into a prefix of their own (WINDOWS_ZIP_SDK, by default
+# WINDOWS_SDK-zip) wherever that is missing, as in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -42,6 +44,18 @@ libxml2_options=(-DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH
     -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF
     -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF)
 
+# libzip opens the zipped package a spreadsheet puts on the clipboard: deflate alone,
+# through zlib (not Qt's, which is QtCore's own), so no other compression and no
+# encryption. The two are a prefix of their own beside Qt's, cross-built in seconds
+# each time that prefix is missing, so that Qt's recipe, and with it its prebuilt
+# copy, stays as it is.
+ZIP_SDK="${WINDOWS_ZIP_SDK:-$WINDOWS_SDK-zip}"
+zip_stamp="$ZIP_SDK/.complete"
+zlib_options=(-DSKIP_INSTALL_FILES=ON)
+libzip_options=(-DBUILD_SHARED_LIBS=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
+    -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF
+    -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF)
+
 # Debian's source entries, once, so that its source packages can be asked about and fetched.
 source_entries() {
     local entries=/etc/apt/sources.list.d/matrix-sum-deb-src
@@ -68,6 +82,14 @@ recipe() {
     printf 'qt6-base %s\nlibxml2 %s\ncompiler %s\nqt %s\nlibxml2 %s\n' \
         "$(source_version qt6-base)" "$(source_version libxml2)" x86_64-w64-mingw32-g++-posix \
         "${qt_options[*]}" "${libxml2_options[*]}"
+}
+
+# What the zip prefix is built from, as recipe() says it for Qt's.
+zip_recipe() {
+    source_entries
+    printf 'zlib %s\nlibzip %s\ncompiler %s\nzlib %s\nlibzip %s\n' \
+        "$(source_version zlib)" "$(source_version libzip)" x86_64-w64-mingw32-g++-posix \
+        "${zlib_options[*]}" "${libzip_options[*]}"
 }
 
 # Unpacks the prebuilt prefix where it is there, sound and built by this recipe; says why not otherwise.
@@ -147,10 +169,50 @@ if [[ ! -e $sdk_stamp || $(cat "$sdk_stamp") != "$(recipe)" ]]; then
     echo "Qt and libxml2 took $((SECONDS - start)) s"
 fi
 
+# Runs a build step with its output kept in $1, and shown only when it fails.
+logged() {
+    local log="$1"
+    shift
+    "$@" >"$log" 2>&1 || { tail -n 40 "$log"; return 1; }
+}
+
+build_zip_sdk() {
+    local work
+    work="$(mktemp -d)"
+    chmod 755 "$work"
+    rm -rf "$ZIP_SDK"
+    mkdir -p "$ZIP_SDK"
+    (
+        cd "$work"
+        debian_source zlib
+        debian_source libzip
+    )
+    local zlib_source=("$work"/zlib-*/)
+    install -D -m 644 dist/windows/zlib1.rc "${zlib_source[0]}win32/zlib1.rc"
+    logged "$work/zlib.log" cmake -S "${zlib_source[0]}" -B "$work/zlib" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$ZIP_SDK" "${zlib_options[@]}"
+    logged "$work/zlib.log" cmake --build "$work/zlib"
+    logged "$work/zlib.log" cmake --install "$work/zlib"
+    logged "$work/libzip.log" cmake -S "$work"/libzip-*/ -B "$work/libzip" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$ZIP_SDK" -DCMAKE_PREFIX_PATH="$ZIP_SDK" \
+        "${libzip_options[@]}"
+    logged "$work/libzip.log" cmake --build "$work/libzip"
+    logged "$work/libzip.log" cmake --install "$work/libzip"
+    rm -rf "$work"
+    zip_recipe >"$zip_stamp"
+}
+
+if [[ ! -e $zip_stamp || $(cat "$zip_stamp") != "$(zip_recipe)" ]]; then
+    echo "== Cross-building zlib and libzip into $ZIP_SDK"
+    start=$SECONDS
+    build_zip_sdk
+    echo "zlib and libzip took $((SECONDS - start)) s"
+fi
+
 echo "== The program and its tests, cross-built"
 start=$SECONDS
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$WINDOWS_SDK" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_PREFIX_PATH="$WINDOWS_SDK;$ZIP_SDK" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
 cmake --build build-windows
 echo "The program and its tests took $((SECONDS - start)) s"
@@ -189,7 +251,7 @@ find_window() {
 }
 
 echo "== The tests under Wine"
-# The tests find the DLLs where they were built: Qt's, libxml2's and MinGW's runtime.
+# The tests find the DLLs where they were built: Qt's, libxml2's, libzip's, zlib's and MinGW's runtime.
 # Qt's own Russian texts come from Qt's translations, not from qtbase's source: they
 # go beside the cross-built Qt, where the tests' Qt looks for them.
 install -D -m 644 /usr/share/qt6/translations/qtbase_ru.qm "$WINDOWS_SDK/translations/qtbase_ru.qm"
@@ -199,7 +261,7 @@ install -D -m 644 /usr/share/qt6/translations/qtbase_ru.qm "$WINDOWS_SDK/transla
 fonts="$PWD/build-windows/fonts"
 mkdir -p "$fonts"
 cp /usr/share/fonts/truetype/liberation2/LiberationSans-*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$fonts/"
-runtime_dirs=("$WINDOWS_SDK/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
+runtime_dirs=("$WINDOWS_SDK/bin" "$ZIP_SDK/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
 WINEPATH="$(for dir in "${runtime_dirs[@]}"; do printf 'Z:%s;' "${dir//\//\\}"; done)" \
 WINEQT_QPA_FONTDIR="Z:${fonts//\//\\}" \
     ctest --test-dir build-windows --output-on-failure -j "$(nproc)"

@@ -2,11 +2,10 @@
 
 namespace ClipboardFetch {
 
-// The toolkit's own fetch is the only way here.
-std::optional<QByteArray> within(const QByteArray & /*format*/, std::chrono::milliseconds /*deadline*/,
-                                 qsizetype /*most*/)
+// The toolkit's clipboard is the only way here.
+std::unique_ptr<Session> Session::open()
 {
-    return std::nullopt;
+    return nullptr;
 }
 
 } // namespace ClipboardFetch

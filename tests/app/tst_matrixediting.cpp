@@ -50,6 +50,9 @@ private slots:
 
     void copyPutsTheSelectedBlockOnTheClipboard();
     void aCopiedBlockPastesAsTheSameBlock();
+    void aCopyPastesBackAsItWasTyped();
+    void aTableTheTextBesideItContradictsIsRefused();
+    void ctrlShiftVPastesTheTextAlone();
     void aSingleValueFillsTheSelectedRange();
     void aBlockTooBigGrowsAllGridsAndTheCounts();
     void aBlockPastTheLimitIsRefusedAndNothingWritten_data();
@@ -204,6 +207,53 @@ void tst_MatrixEditing::aCopiedBlockPastesAsTheSameBlock()
     selectBlock(grid(2), QRect(0, 0, 3, 3));
     press(grid(2), QKeySequence::Paste);
     QCOMPARE(shown(grid(2)).mid(0, 3), (Texts{{"5", "1", "1", "", ""}, {"", "1", "1", "", ""}, {"1", "1", "1", "", ""}}));
+}
+
+// A cell typed with a minus sign (U+2212), which Расчет refuses, comes back
+// as typed: the window's own copy is never read as a display.
+void tst_MatrixEditing::aCopyPastesBackAsItWasTyped()
+{
+    typeIntoCell(grid(1), 0, 0, QStringLiteral("\u22125"));
+    typeIntoCell(grid(1), 1, 0, QStringLiteral("007"));
+    selectBlock(grid(1), QRect(0, 0, 2, 1));
+    press(grid(1), QKeySequence::Copy);
+    selectBlock(grid(2), QRect(0, 0, 1, 1));
+    press(grid(2), QKeySequence::Paste);
+    QCOMPARE(corner(grid(2), 2, 1), (Texts{{QStringLiteral("\u22125"), "007"}}));
+}
+
+namespace {
+
+// A page whose table holds a digit its text does not show, as a hidden span made it.
+QMimeData *contradicted()
+{
+    auto *offered = new QMimeData;
+    offered->setData(QStringLiteral("text/html"), "<table><tr><td>2</td><td>15</td></tr><tr><td>3</td><td>4</td></tr></table>");
+    offered->setData(QStringLiteral("text/plain;charset=utf-8"), "2\t5\n3\t4\n");
+    return offered;
+}
+
+} // namespace
+
+void tst_MatrixEditing::aTableTheTextBesideItContradictsIsRefused()
+{
+    QGuiApplication::clipboard()->setMimeData(contradicted());
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence::Paste);
+    QTRY_VERIFY(!boxes_->boxes().isEmpty());
+    QCOMPARE(boxes_->takeTexts(),
+             QStringList{QStringLiteral("Таблица HTML в буфере обмена и текст рядом с ней расходятся в строке 1, "
+                                        "столбце 2: вставка отменена. Ctrl+Shift+V вставит только текст.")});
+    QCOMPARE(corner(grid(1), 2, 2), (Texts{{"", ""}, {"", ""}}));
+}
+
+void tst_MatrixEditing::ctrlShiftVPastesTheTextAlone()
+{
+    QGuiApplication::clipboard()->setMimeData(contradicted());
+    selectBlock(grid(1), QRect(0, 0, 1, 1));
+    press(grid(1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    QCOMPARE(boxes_->takeTexts(), QStringList());
+    QCOMPARE(corner(grid(1), 2, 2), (Texts{{"2", "5"}, {"3", "4"}}));
 }
 
 void tst_MatrixEditing::aSingleValueFillsTheSelectedRange()
@@ -498,7 +548,7 @@ void tst_MatrixEditing::theMenuIsReadyBeforeItIsFirstAskedFor()
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     QMenu *menu = nullptr;
     QTRY_VERIFY((menu = form_->findChild<QMenu *>()) != nullptr);
-    QCOMPARE(menu->actions().size(), 12);
+    QCOMPARE(menu->actions().size(), 13);
 }
 
 // Full 1000 x 1000 pastes: a step keeps a byte a cell for the small numbers
@@ -586,8 +636,9 @@ void tst_MatrixEditing::theMenuOffersWhatApplies_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QStringList>("enabled");
     const QStringList always{"Копировать", "Выделить всё", "Сохранить как…"};
-    QTest::newRow("first grid") << 1 << always + QStringList{"Вырезать", "Вставить", "Удалить", "Открыть…"};
-    QTest::newRow("second grid") << 2 << always + QStringList{"Вырезать", "Вставить", "Удалить", "Открыть…"};
+    const QStringList changing{"Вырезать", "Вставить", "Вставить как текст", "Удалить", "Открыть…"};
+    QTest::newRow("first grid") << 1 << always + changing;
+    QTest::newRow("second grid") << 2 << always + changing;
     QTest::newRow("sum grid") << 3 << always;
 }
 
@@ -624,8 +675,8 @@ void tst_MatrixEditing::theMenuOffersWhatApplies()
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, grid(number)->viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid(number)->viewport(), &rightClick);
 
-    QCOMPARE(texts, (QStringList{"Отменить ввод", "Повторить", "|", "Вырезать", "Копировать", "Вставить", "Удалить",
-                                 "|", "Выделить всё", "|", "Открыть…", "Сохранить как…"}));
+    QCOMPARE(texts, (QStringList{"Отменить ввод", "Повторить", "|", "Вырезать", "Копировать", "Вставить",
+                                 "Вставить как текст", "Удалить", "|", "Выделить всё", "|", "Открыть…", "Сохранить как…"}));
     shownEnabled.sort();
     enabled.sort();
     QCOMPARE(shownEnabled, enabled);
@@ -1050,7 +1101,11 @@ void tst_MatrixEditing::pasteTakesWhatTheClipboardOffers_data()
     QTest::newRow("numbers as displayed") << "text/plain"
                                           << QByteArray("\xE2\x88\x92" "5\t1\xC2\xA0" "234\n"
                                                         "12\xC2\xA0" "34\t\xE2\x80\xAF" "2\xE2\x80\xAF" "000")
-                                          << Texts{{"-5", "1234"}, {QStringLiteral("12\u00A034"), QStringLiteral("\u202F2\u202F000")}};
+                                          << Texts{{"-5", "1234"}, {QStringLiteral("12\u00A034"), "2000"}};
+    // Taken away as from a table's cells: a page shows them as nothing there.
+    QTest::newRow("no-break spaces at a cell's ends") << "text/plain"
+                                                      << QByteArray("\xC2\xA0" "8\xC2\xA0\tx\xE2\x80\xAF\n\xC2\xA0\t7")
+                                                      << Texts{{"8", "x"}, {"", "7"}};
     QTest::newRow("numbers as displayed, in an HTML table")
         << "text/html"
         << QByteArray("<table><tr><td>&minus;7</td><td>2&#8239;000&nbsp;000</td></tr><tr><td>&ndash;0</td><td>1&thinsp;000</td></tr></table>")
@@ -1123,11 +1178,13 @@ void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce_data()
     QTest::newRow("text beyond ASCII, no table") << QByteArray() << QStringLiteral("пять\t5\n")
                                                   << Texts{{QStringLiteral("пять"), "5", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}}
                                                   << false;
-    // Its table in HTML would take a spreadsheet seconds to make: the text alone.
-    const QString large = QString(QStringLiteral("1\t").repeated(99) + QStringLiteral("1\n")).repeated(100);
-    QTest::newRow("a large text: no table asked for")
-        << QByteArray("<table><tr><td>x</td></tr></table>") << large
-        << Texts(4, QStringList(3, QStringLiteral("1"))) << false;
+    // The same rule at every size: a large table is read as a small one is.
+    const QString large = QString(QStringLiteral("1\t").repeated(98) + QStringLiteral("1\n")).repeated(100);
+    const QByteArray largeTable
+        = "<table>" + QByteArray("<tr><td></td>" + QByteArray("<td>1</td>").repeated(99) + "</tr>").repeated(100) + "</table>";
+    QTest::newRow("a large table with empty cells a browser's text drops: the table")
+        << largeTable << large
+        << Texts(4, QStringList{"", "1", "1"}) << true;
 }
 
 void tst_MatrixEditing::pasteTakesTheFaithfulFormFetchingEachOnce()
@@ -1222,10 +1279,9 @@ void tst_MatrixEditing::refusesWhatNoCellCanTake_data()
                                           << QStringLiteral("В HTML из буфера обмена есть нулевой символ (NUL): таблицу "
                                                             "из него не прочитать. Скопируйте её как текст.");
     QTest::newRow("an empty clipboard pasted") << "paste" << "text/plain" << QByteArray() << nothing;
-    QTest::newRow("a huge table only as HTML")
+    QTest::newRow("an HTML table past the rows")
         << "paste" << "text/html" << "<table>" + QByteArray("<tr><td>1</td></tr>").repeated(30'000) + "</table>"
-        << QStringLiteral("В буфере обмена таблица только в виде HTML, и она слишком велика (больше 512 КиБ): "
-                          "скопируйте её как текст.");
+        << QStringLiteral("Вставляемый блок не помещается: в матрице может быть не больше 1000 столбцов и 1000 строк.");
     // Pages made to hold a reader for seconds and hundreds of megabytes.
     QTest::newRow("HTML spans past the columns")
         << "paste" << "text/html" << "<table>" + QByteArray("<tr><td>0</td><td colspan=20000>1</td></tr>").repeated(200)

@@ -23,6 +23,8 @@ const QString ColumnPrompt = QStringLiteral("Введите количество
 const QString RowPrompt = QStringLiteral("Введите количество строк");
 const QString RandomFill = QStringLiteral("Случайный ввод чисел");
 const QString ManualEntry = QStringLiteral("Ввод чисел вручную");
+// What a screen reader hears of an empty cell.
+const QString Empty = QStringLiteral("пусто");
 // What a screen reader hears of a sum that no longer adds up its addends.
 const QString Stale = QStringLiteral("Сумма устарела: нажмите Расчет");
 
@@ -101,7 +103,10 @@ private Q_SLOTS:
     void aBlockFromAnotherProgramIsPastedAsItWasCopied();
     void aTableFromABrowserOrSpreadsheetIsPastedAsShown_data();
     void aTableFromABrowserOrSpreadsheetIsPastedAsShown();
-    void aTableAnsweredLateIsNotWaitedFor();
+    void aSpreadsheetsCopyLandsAsTheUserSawIt();
+    void aTableAnsweredLateIsWaitedForWhileTheWindowAnswers();
+    void anOwnerThatStaysSilentIsGivenUpWithAMessage();
+    void escapeCallsOffAPasteStillArriving();
     void closingTheWindowEndsTheProgramWithExitCodeZero();
     void doubleScaleDoublesTheWindowAndKeepsTheLayout();
 
@@ -310,10 +315,10 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown_data()
     QTest::newRow("a table handed over in pieces")
         << "<!--" + QByteArray(400000, 'x') + "--><table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>"
         << QByteArray("2\t3\n4\t5\t6\n") << QList<QStringList>{{empty, "2", "3"}, {"4", "5", "6"}};
-    // Past what the window reads of a table: the text is pasted, as it shows the cells.
-    QTest::newRow("a table too large to read")
-        << "<!--" + QByteArray(600000, 'x') + "--><table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>"
-        << QByteArray("2\t3\n4\t5\t6\n") << QList<QStringList>{{"2", "3", empty}, {"4", "5", "6"}};
+    // A large page's table is read as a small one is.
+    QTest::newRow("a large page's table")
+        << "<!--" + QByteArray(2'000'000, 'x') + "--><table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td>5</td><td>6</td></tr></table>"
+        << QByteArray("2\t3\n4\t5\t6\n") << QList<QStringList>{{empty, "2", "3"}, {"4", "5", "6"}};
     // As a Russian-locale spreadsheet copies a column of fractions.
     QTest::newRow("decimal commas") << QByteArray() << QByteArray("1,5\n2,5\n")
                                     << QList<QStringList>{{"1,5", empty, empty}, {"2,5", empty, empty}};
@@ -348,25 +353,96 @@ void tst_RealWindow::aTableFromABrowserOrSpreadsheetIsPastedAsShown()
     VirtualDesktop::end(owner);
 }
 
-// A program that makes its HTML slowly holds a paste up for a moment, not for
-// as long as it takes; its answer, when it comes, lands nowhere.
-void tst_RealWindow::aTableAnsweredLateIsNotWaitedFor()
+// Calc's copy of a sheet with a hidden row and column, a merge, a rounded
+// and a red number, through the real clipboard: its own package is read,
+// and the user hears what was left out.
+void tst_RealWindow::aSpreadsheetsCopyLandsAsTheUserSawIt()
+{
+    const auto captured = [](const char *suffix) {
+        QFile file(QStringLiteral(CLIPBOARD_CAPTURES "/calc-mixed.") + QLatin1StringView(suffix));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTemporaryDir folder;
+    QProcess owner;
+    QVERIFY(own(owner, folder,
+                {{QStringLiteral(R"x(application/x-openoffice-embed-source-xml;windows_formatname="Star Embed Source (XML)")x"),
+                  captured("package")},
+                 {QStringLiteral("text/html"), captured("html")},
+                 {QStringLiteral("text/plain;charset=utf-8"), captured("txt")}}));
+    const Accessible first = grid(FirstGrid);
+    click(first.cellAt(0, 0));
+    keys({QStringLiteral("ctrl+v")});
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(3, 4).name(), QStringLiteral("6006"), Timeout);
+    QVERIFY(heard(QStringLiteral("Первое слагаемое: вставлено, строки 1–4, столбцы 1–5; скрытые строки не вставлены: "
+                                 "2, скрытые столбцы не вставлены: 1")));
+    const QList<QStringList> landed{{"1001", "1002", "1004", "1005", "1006"},
+                                    {"3001", "3002", "3004", "3005", "3006"},
+                                    // With the decimal point of the locale the program runs in, C here.
+                                    {"2.5", "5002", "5004", Empty, "5006"},
+                                    {"6001", "-7", Empty, Empty, "6006"}};
+    for (int row = 0; row < landed.size(); ++row)
+        for (int column = 0; column < landed.at(row).size(); ++column)
+            QCOMPARE(first.cellAt(row, column).name(), landed.at(row).at(column));
+    VirtualDesktop::end(owner);
+}
+
+// A program that makes its table slowly is waited for, as the table holds
+// the cells as it shows them; meanwhile the window paints, shows how far the
+// paste is, and keeps the keys for afterwards.
+void tst_RealWindow::aTableAnsweredLateIsWaitedForWhileTheWindowAnswers()
 {
     const QByteArray text("2\t3\n4\t\t6\n");
     const QByteArray html("<table><tr><td></td><td>2</td><td>3</td></tr><tr><td>4</td><td></td><td>6</td></tr></table>");
-    constexpr int lateMs = 4000;
     QTemporaryDir folder;
     QProcess owner;
-    QVERIFY(own(owner, folder, {{QStringLiteral("text/html"), html, lateMs / 1000.0}, {QStringLiteral("text/plain;charset=utf-8"), text},
+    QVERIFY(own(owner, folder, {{QStringLiteral("text/html"), html, 2.5}, {QStringLiteral("text/plain;charset=utf-8"), text},
+                                {QStringLiteral("text/plain"), text}}));
+    const Accessible first = grid(FirstGrid);
+    click(first.cellAt(0, 0));
+    // Copied back at once: the copy waits for the paste.
+    keys({QStringLiteral("ctrl+v"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
+    const auto progress = [this] {
+        return program_->application().find([](const Accessible &a) { return a.role() == QLatin1String("progress bar"); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!progress().isNull(), 2000);
+    // As the table lays it out: its first cell empty, where the text has 2.
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(1, 2).name(), QStringLiteral("6"), Timeout);
+    QCOMPARE(first.cellAt(0, 0).name(), Empty);
+    QCOMPARE(first.cellAt(0, 1).name(), QStringLiteral("2"));
+    QTRY_VERIFY_WITH_TIMEOUT(progress().isNull(), Timeout);
+    QVERIFY(alert().isNull());
+    QProcess xclip;
+    xclip.setProcessEnvironment(desktop_->environment());
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    QVERIFY(xclip.waitForFinished(Timeout));
+    // The whole 5 x 5 grid, the table at its top left.
+    QVERIFY(xclip.readAllStandardOutput().startsWith("\t2\t3\t\t\n4\t\t6\t\t\n"));
+    VirtualDesktop::end(owner);
+}
+
+// An owner that never answers is given up on after five seconds, saying
+// what did not come, and never stands for the text beside it; the next
+// paste, from another program, does not wait on its late answer.
+void tst_RealWindow::anOwnerThatStaysSilentIsGivenUpWithAMessage()
+{
+    const QByteArray text("2\t3\n");
+    const QByteArray html("<table><tr><td>2</td><td>3</td></tr></table>");
+    QTemporaryDir folder;
+    QProcess owner;
+    QVERIFY(own(owner, folder, {{QStringLiteral("text/html"), html, 9}, {QStringLiteral("text/plain;charset=utf-8"), text},
                                 {QStringLiteral("text/plain"), text}}));
     const Accessible first = grid(FirstGrid);
     click(first.cellAt(0, 0));
     QElapsedTimer clock;
     clock.start();
     keys({QStringLiteral("ctrl+v")});
-    // As the text lays it out: the table, which keeps the first cell empty, came too late.
-    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(1, 2).name(), QStringLiteral("6"), 3000);
-    QCOMPARE(first.cellAt(0, 0).name(), QStringLiteral("2"));
+    QTRY_VERIFY_WITH_TIMEOUT(!alert().isNull(), 8000);
+    QVERIFY2(clock.elapsed() >= 4500 && clock.elapsed() < 7500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(alert().find([](const Accessible &a) { return a.role() == QLatin1String("label"); }).name().contains(
+        QStringLiteral("таблица HTML")));
+    keys({QStringLiteral("Return")});
+    QTRY_VERIFY_WITH_TIMEOUT(alert().isNull(), Timeout);
+    QCOMPARE(first.cellAt(0, 0).name(), Empty);
 
     QProcess xclip;
     xclip.setProcessEnvironment(desktop_->environment());
@@ -374,12 +450,34 @@ void tst_RealWindow::aTableAnsweredLateIsNotWaitedFor()
     xclip.write("7\t8\n");
     xclip.closeWriteChannel();
     QVERIFY(xclip.waitForFinished(Timeout));
-    // Past the moment the first program answers at last.
-    QTest::qWait(static_cast<int>(std::max(qint64{0}, lateMs + 500 - clock.elapsed())));
+    click(first.cellAt(0, 0));
+    clock.restart();
     keys({QStringLiteral("ctrl+v")});
-    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(0, 1).name(), QStringLiteral("8"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(0, 1).name(), QStringLiteral("8"), 2000);
     QCOMPARE(first.cellAt(0, 0).name(), QStringLiteral("7"));
-    QCOMPARE(first.cellAt(1, 0).name(), QStringLiteral("4"));
+    VirtualDesktop::end(owner);
+}
+
+// Escape calls off a paste that is still coming: nothing lands, no box.
+void tst_RealWindow::escapeCallsOffAPasteStillArriving()
+{
+    const QByteArray text("2\t3\n");
+    QTemporaryDir folder;
+    QProcess owner;
+    QVERIFY(own(owner, folder, {{QStringLiteral("text/html"), "<table><tr><td>2</td></tr></table>", 9},
+                                {QStringLiteral("text/plain;charset=utf-8"), text}}));
+    const Accessible first = grid(FirstGrid);
+    click(first.cellAt(0, 0));
+    keys({QStringLiteral("ctrl+v")});
+    const auto progress = [this] {
+        return program_->application().find([](const Accessible &a) { return a.role() == QLatin1String("progress bar"); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!progress().isNull(), 2000);
+    keys({QStringLiteral("Escape")});
+    QTRY_VERIFY_WITH_TIMEOUT(progress().isNull(), 2000);
+    QTest::qWait(500);
+    QVERIFY(alert().isNull());
+    QCOMPARE(first.cellAt(0, 0).name(), Empty);
     VirtualDesktop::end(owner);
 }
 

@@ -49,7 +49,6 @@ HEAD = """<?xml version="1.0" encoding="UTF-8"?>
   <style:style style:name="bool" style:family="table-cell" style:data-style-name="NBOOL"/>
   <style:style style:name="sci" style:family="table-cell" style:data-style-name="NSCI"/>
   <style:style style:name="grouped" style:family="table-cell" style:data-style-name="NGROUP"/>
-  <style:style style:name="hide" style:family="table-column"><style:table-column-properties/></style:style>
  </office:automatic-styles>
  <office:body><office:spreadsheet>
 """
