@@ -1040,6 +1040,29 @@ void ignoreError(void * /*context*/, const char * /*message*/, xmlParserSeveriti
 {
 }
 
+// libxml2 tells some faults of an input's encoding ("input conversion
+// failed") to its thread's generic handler, past the reader's own, which
+// would print them: kept quiet while this thread reads.
+class QuietErrors
+{
+public:
+    QuietErrors()
+        : handler_(xmlGenericError)
+        , context_(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, &ignore);
+    }
+    ~QuietErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+    QuietErrors(const QuietErrors &) = delete;
+    QuietErrors &operator=(const QuietErrors &) = delete;
+
+private:
+    static void ignore(void * /*context*/, const char * /*message*/, ...) {}
+
+    xmlGenericErrorFunc handler_;
+    void *context_;
+};
+
 } // namespace
 
 std::int64_t mostBytes(const SheetLimits &limits)
@@ -1066,6 +1089,7 @@ SheetBlock read(QByteArrayView xml, const SheetLimits &limits, SheetProgress &pr
         return refused;
     }
     xmlInitParser();
+    const QuietErrors quiet;
     Source source{xml, 0, &progress};
     // No network, no document type loaded, no entity substituted, and
     // libxml2's limits on text and nesting kept (no XML_PARSE_HUGE). The

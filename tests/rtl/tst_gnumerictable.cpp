@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
 #include <thread>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using Points = QList<QPoint>;
 Q_DECLARE_METATYPE(SheetRefusal)
@@ -79,6 +84,7 @@ private Q_SLOTS:
     void countsHiddenRunsWithoutWalkingThem();
     void refusesMoreBytesThanTheLimitsCanTake();
     void stopsWhenCancelledAndCountsBytesRead();
+    void printsNothingOfWhatItRefuses();
 };
 
 // The mixed sheet's top-left as the user sees it: row 2 and column C hidden,
@@ -480,6 +486,34 @@ void tst_GnumericTable::stopsWhenCancelledAndCountsBytesRead()
     SheetProgress whole;
     QCOMPARE(GnumericTable::read(xml, {1000, 1000, u','}, whole).refusal, SheetRefusal::None);
     QCOMPARE(whole.done.load(), xml.size());
+}
+
+// libxml2 tells a broken encoding to its thread's generic handler, which
+// prints it, past the reader's own handler.
+void tst_GnumericTable::printsNothingOfWhatItRefuses()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n"
+                           "<gnm:ClipboardRange xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\" Cols=\"1\" Rows=\"1\">"
+                           "\xff\xff\xff\xff</gnm:ClipboardRange>\n";
+    std::FILE *said = std::tmpfile();
+    QVERIFY(said != nullptr);
+    std::fflush(stderr);
+    const int standardError = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(said), STDERR_FILENO);
+    const SheetRefusal refusal = readOf(xml).refusal;
+    const SheetRefusal cut = readOf(xml.first(60)).refusal;
+    std::fflush(stderr);
+    ::dup2(standardError, STDERR_FILENO);
+    ::close(standardError);
+    const long printed = std::ftell(said);
+    std::fclose(said);
+    QCOMPARE(refusal, SheetRefusal::Damaged);
+    QCOMPARE(cut, SheetRefusal::Damaged);
+    QCOMPARE(printed, 0L);
+#else
+    QSKIP("standard error is redirected here only on Unix");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_GnumericTable)
