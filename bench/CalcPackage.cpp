@@ -2,11 +2,11 @@
 
 #include "bench/Measure.h"
 #include "rtl/OdfTable.h"
+#include "tests/support/ZipArchive.h"
 
 #include <QByteArray>
 
 #include <libxml/xmlreader.h>
-#include <zip.h>
 
 #include <random>
 
@@ -88,28 +88,12 @@ const QByteArray Settings(
 // The files deflated into a zip, as Calc packs them.
 QByteArray zipOf(const QByteArray &content)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    if (archive == nullptr)
+    QByteArray zip = ZipArchive::of({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                     {"content.xml", content},
+                                     {"settings.xml", Settings}});
+    if (zip.isEmpty())
         qFatal("cannot make a zip");
-    zip_source_keep(buffer);
-    const QByteArray mimetype("application/vnd.oasis.opendocument.spreadsheet");
-    for (const auto &[name, data] : {std::pair{"mimetype", &mimetype}, std::pair{"content.xml", &content},
-                                     std::pair{"settings.xml", &Settings}})
-        zip_file_add(archive, name, zip_source_buffer(archive, data->constData(), static_cast<zip_uint64_t>(data->size()), 0),
-                     0);
-    if (zip_close(archive) != 0 || zip_source_open(buffer) != 0)
-        qFatal("cannot write a zip");
-    zip_source_seek(buffer, 0, SEEK_END);
-    QByteArray bytes(zip_source_tell(buffer), '\0');
-    zip_source_seek(buffer, 0, SEEK_SET);
-    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    return bytes;
+    return zip;
 }
 
 // The reference: libxml2's streaming reader over content.xml already in

@@ -8,8 +8,7 @@
 
 #include "rtl/DelimitedText.h"
 #include "rtl/OdfTable.h"
-
-#include <zip.h>
+#include "tests/support/ZipArchive.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,25 +19,11 @@ constexpr SheetLimits Limits{100, 100, u','};
 
 QByteArray packageOf(const char *content, std::size_t size)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    if (archive == nullptr)
+    QByteArray zip = ZipArchive::of({{"content.xml", QByteArray(content, static_cast<qsizetype>(size))}},
+                                    ZipArchive::Compression::Stored);
+    if (zip.isEmpty())
         std::abort();
-    zip_source_keep(buffer);
-    const zip_int64_t index = zip_file_add(archive, "content.xml", zip_source_buffer(archive, content, size, 0), 0);
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    if (zip_close(archive) != 0 || zip_source_open(buffer) != 0)
-        std::abort();
-    zip_source_seek(buffer, 0, SEEK_END);
-    QByteArray bytes(zip_source_tell(buffer), '\0');
-    zip_source_seek(buffer, 0, SEEK_SET);
-    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    return bytes;
+    return zip;
 }
 
 void readsAsTheSameCells(const CellBlock &block)

@@ -1,41 +1,22 @@
 #include "rtl/OdfTable.h"
 
 #include "tests/rtl/CellRows.h"
+#include "tests/support/ZipArchive.h"
 
 #include <QFile>
 #include <QTest>
-
-#include <zip.h>
 
 #include <utility>
 
 namespace {
 
-using Files = QList<std::pair<QByteArray, QByteArray>>;
-
 // A zip of the files, made as Calc makes its package.
-QByteArray zipOf(const Files &files)
+QByteArray zipOf(const ZipArchive::Files &files)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    if (archive == nullptr)
+    QByteArray zip = ZipArchive::of(files);
+    if (zip.isEmpty())
         qFatal("cannot make a zip");
-    zip_source_keep(buffer);
-    for (const auto &[name, data] : files)
-        zip_file_add(archive, name.constData(), zip_source_buffer(archive, data.constData(), data.size(), 0),
-                     ZIP_FL_OVERWRITE);
-    if (zip_close(archive) != 0 || zip_source_open(buffer) != 0)
-        qFatal("cannot write a zip");
-    zip_source_seek(buffer, 0, SEEK_END);
-    QByteArray bytes(zip_source_tell(buffer), '\0');
-    zip_source_seek(buffer, 0, SEEK_SET);
-    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    return bytes;
+    return zip;
 }
 
 const QByteArray Namespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
