@@ -210,9 +210,11 @@ std::unique_ptr<Session> Session::open()
     if (x11 == nullptr || x11->display() == nullptr)
         return nullptr;
     // The display Qt was given (-display, or $DISPLAY), by its name: a
-    // connection of our own, since the toolkit's is read by a thread of its own.
+    // connection of our own, since the toolkit's is read by a thread of its
+    // own. Xlib's macro reads the name off the display, so that the program
+    // need not load Xlib where Qt does not (offscreen, Wayland).
     int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(XDisplayString(x11->display()), &screenNumber);
+    xcb_connection_t *connection = xcb_connect(DisplayString(x11->display()), &screenNumber);
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
         return nullptr;
