@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 
-#include <libxml/xmlreader.h>
 
 #include <random>
 
@@ -96,18 +95,6 @@ QByteArray zipOf(const QByteArray &content)
     return zip;
 }
 
-// The reference: libxml2's streaming reader over content.xml already in
-// memory, every node read and nothing done with it.
-long bareRead(const QByteArray &content)
-{
-    xmlTextReaderPtr reader = xmlReaderForMemory(content.constData(), static_cast<int>(content.size()), nullptr,
-                                                 nullptr, XML_PARSE_NONET);
-    long nodes = 0;
-    while (xmlTextReaderRead(reader) == 1)
-        ++nodes;
-    xmlFreeTextReader(reader);
-    return nodes;
-}
 
 } // namespace
 
@@ -121,7 +108,7 @@ PackageRead timeCalcPackage(int repetitions)
     long nodes = 0;
     SheetBlock block;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        bare.push_back(millisecondsOf([&] { nodes += bareRead(content); }));
+        bare.push_back(millisecondsOf([&] { nodes += bareXmlRead(content); }));
         read.push_back(millisecondsOf([&] {
             SheetProgress progress;
             block = OdfTable::read(package, {Large, Large, u','}, progress);

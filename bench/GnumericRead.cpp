@@ -3,9 +3,10 @@
 #include "bench/Measure.h"
 #include "rtl/GnumericTable.h"
 
+#include <libxml/parser.h>
+
 #include <QByteArray>
 
-#include <libxml/xmlreader.h>
 
 #include <random>
 
@@ -45,17 +46,6 @@ QByteArray gnumericCopy(int size)
     return xml + "  </gnm:Cells>\n</gnm:ClipboardRange>\n";
 }
 
-// The reference: libxml2's streaming reader over the bytes, every node visited, nothing done with it.
-long bareRead(const QByteArray &xml)
-{
-    xmlTextReaderPtr reader = xmlReaderForMemory(xml.constData(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    long nodes = 0;
-    while (xmlTextReaderRead(reader) == 1)
-        ++nodes;
-    xmlFreeTextReader(reader);
-    return nodes;
-}
 
 } // namespace
 
@@ -67,7 +57,7 @@ GnumericRead timeGnumericRead(int size, int repetitions)
     std::vector<double> read;
     long nodes = 0;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        bare.push_back(millisecondsOf([&] { nodes += bareRead(xml); }));
+        bare.push_back(millisecondsOf([&] { nodes += bareXmlRead(xml); }));
         read.push_back(millisecondsOf([&] {
             SheetProgress progress;
             const SheetBlock block = GnumericTable::read(xml, {size, size, u','}, progress);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <libxml/xmlreader.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -45,6 +47,17 @@ void resetPeak()
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
         qFatal("cannot reset the peak resident size");
+}
+
+long bareXmlRead(const QByteArray &xml)
+{
+    xmlTextReaderPtr reader = xmlReaderForMemory(xml.constData(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    long nodes = 0;
+    while (xmlTextReaderRead(reader) == 1)
+        ++nodes;
+    xmlFreeTextReader(reader);
+    return nodes;
 }
 
 } // namespace bench

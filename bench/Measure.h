@@ -53,6 +53,10 @@ private:
 };
 
 double millisecondsOf(const std::function<void()> &work);
+
+// The reference for a reader of XML: libxml2's streaming reader over the
+// bytes in memory, every node visited and nothing done with it. The nodes.
+long bareXmlRead(const QByteArray &xml);
 double median(std::vector<double> values);
 // A field of /proc/self/status, such as "VmRSS:", in kB.
 long statusKilobytes(const char *field);

@@ -122,6 +122,8 @@ private:
     [[nodiscard]] QStringList sumDescriptions() const;
     [[nodiscard]] QString focusedName() const;
     [[nodiscard]] Accessible alert() const;
+    // The bar of a paste's progress box, while one shows.
+    [[nodiscard]] Accessible progressBar() const;
     void keys(const QStringList &keys) const;
     void type(const QString &text) const;
     void click(const Accessible &target) const;
@@ -213,6 +215,11 @@ bool tst_RealWindow::heard(const QString &sentence) const
     if (!said)
         qWarning() << "heard" << notifications << "but not" << sentence;
     return said;
+}
+
+Accessible tst_RealWindow::progressBar() const
+{
+    return program_->application().find([](const Accessible &a) { return a.role() == QLatin1String("progress bar"); });
 }
 
 Accessible tst_RealWindow::alert() const
@@ -401,15 +408,12 @@ void tst_RealWindow::aTableAnsweredLateIsWaitedForWhileTheWindowAnswers()
     click(first.cellAt(0, 0));
     // Copied back at once: the copy waits for the paste.
     keys({QStringLiteral("ctrl+v"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
-    const auto progress = [this] {
-        return program_->application().find([](const Accessible &a) { return a.role() == QLatin1String("progress bar"); });
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(!progress().isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!progressBar().isNull(), 2000);
     // As the table lays it out: its first cell empty, where the text has 2.
     QTRY_COMPARE_WITH_TIMEOUT(first.cellAt(1, 2).name(), QStringLiteral("6"), Timeout);
     QCOMPARE(first.cellAt(0, 0).name(), Empty);
     QCOMPARE(first.cellAt(0, 1).name(), QStringLiteral("2"));
-    QTRY_VERIFY_WITH_TIMEOUT(progress().isNull(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(progressBar().isNull(), Timeout);
     QVERIFY(alert().isNull());
     QProcess xclip;
     xclip.setProcessEnvironment(desktop_->environment());
@@ -469,12 +473,9 @@ void tst_RealWindow::escapeCallsOffAPasteStillArriving()
     const Accessible first = grid(FirstGrid);
     click(first.cellAt(0, 0));
     keys({QStringLiteral("ctrl+v")});
-    const auto progress = [this] {
-        return program_->application().find([](const Accessible &a) { return a.role() == QLatin1String("progress bar"); });
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(!progress().isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!progressBar().isNull(), 2000);
     keys({QStringLiteral("Escape")});
-    QTRY_VERIFY_WITH_TIMEOUT(progress().isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(progressBar().isNull(), 2000);
     QTest::qWait(500);
     QVERIFY(alert().isNull());
     QCOMPARE(first.cellAt(0, 0).name(), Empty);
