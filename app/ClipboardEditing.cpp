@@ -37,7 +37,6 @@ CellBlock spreadSingle(CellBlock block, QRect selection)
     return block;
 }
 
-// A text to paste as the block it reads as.
 // No-break spaces at a cell's ends show as nothing there: taken away, as
 // from a table's cells.
 void trimNoBreakSpaces(CellBlock &block)
@@ -59,6 +58,7 @@ void trimNoBreakSpaces(CellBlock &block)
     }
 }
 
+// A text to paste as the block it reads as.
 template <class View>
 CellBlock blockToPaste(View text, QRect selection)
 {
@@ -98,11 +98,9 @@ QString hiddenLeftOut(const ClipboardTable::Pastable &offered)
 // A table as another program laid it out, its numbers read as shown.
 CellBlock tableToPaste(const CellBlock &table, QRect selection)
 {
-    if (table.rows > MaxCount - selection.top() || table.columns > MaxCount - selection.left())
-        throw ClipboardTable::doesNotFit();
-    CellBlock block = table;
+    CellBlock block = cellsToPaste(table, selection);
     DisplayedNumber::convertIntegers(block);
-    return spreadSingle(std::move(block), selection);
+    return block;
 }
 
 Exception nothingToPaste()

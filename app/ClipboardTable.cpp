@@ -32,7 +32,7 @@ const QByteArray GnumericXml = "application/x-gnumeric";
 constexpr qsizetype CellsAtMost = qsizetype{MaxCount} * MaxCount;
 constexpr qsizetype LargestPackage = 64 * CellsAtMost;
 constexpr qsizetype LargestSheetXml = 256 * CellsAtMost;
-// libxml2's tree of a page is about 40 times the page.
+// libxml2's tree of a page is over 20 times the page.
 constexpr qsizetype LargestHtml = 48 * CellsAtMost;
 constexpr qsizetype LargestText = 256 * CellsAtMost;
 
@@ -205,8 +205,14 @@ Pastable htmlTable(ClipboardOffer &offer, const QList<QByteArray> &formats)
     if (!table)
         return text.isEmpty() ? Pastable{{}, HtmlTable::shown(html), {}, {}} : text;
     if (!text.isEmpty()) {
-        const auto shown = HtmlTable::read(html, MaxCount, MaxCount, HtmlTable::Values::Shown);
-        if (const auto differs = TableAgreement::firstDifference(shown->block, textOf(text)))
+        const QString written = textOf(text);
+        // Read again as shown only where what the cells hold differs (a
+        // spreadsheet's sdval): mostly one reading of the page does.
+        std::optional<QPoint> differs = TableAgreement::firstDifference(*table, written);
+        if (differs)
+            differs = TableAgreement::firstDifference(
+                HtmlTable::read(html, MaxCount, MaxCount, HtmlTable::Values::Shown)->block, written);
+        if (differs)
             throw Exception(QStringLiteral("Таблица HTML в буфере обмена и текст рядом с ней расходятся в строке %1, "
                                            "столбце %2: вставка отменена. Ctrl+Shift+V вставит только текст")
                                 .arg(differs->y() + 1)
